@@ -1,0 +1,82 @@
+// Bitboard primitives, piece codes, the global position state and hash keys.
+#pragma once
+#include <bit>
+#include <cstdint>
+
+namespace mirefold {
+
+using Bitboard = std::uint64_t;
+
+// Piece codes (3 bits). Bit 0 of a slider's code: moves diagonally; bit 1: along ranks and files.
+inline constexpr int NONE = 0, PAWN = 1, KNIGHT = 2, KING = 3, ENPASSANT = 4, BISHOP = 5, ROOK = 6, QUEEN = 7;
+inline constexpr int WHITE = 0, BLACK = 1;
+
+inline constexpr char pieceChar[] = "*PNK.BRQ";
+inline constexpr int pval[8] = {0, 100, 290, 0, 100, 310, 500, 950};
+
+extern Bitboard BIT[64];
+extern std::int8_t LSB[65536];
+extern std::uint8_t BITC[65536];
+extern std::uint64_t hashxor[4096];
+extern std::uint32_t r_x, r_y, r_z, r_w, r_carry;
+
+// Position state.
+//   flags: bits 0-5 en passant square (0 = none), bit 6 white O-O, 7 black O-O, 8 white O-O-O, 9 black O-O-O
+//   count: bits 0-9 ply number, bits 10+ fifty-move counter (a move adds 0x401)
+extern Bitboard pieceb[8];
+extern Bitboard colorb[2];
+extern int kingpos[2];
+extern int mat;
+extern int onmove;
+extern int flags;
+extern int count;
+extern std::uint64_t hashb;
+
+inline void setBit(int sq, Bitboard* b) { *b |= BIT[sq]; }
+inline void xorBit(int sq, Bitboard* b) { *b ^= BIT[sq]; }
+inline Bitboard getLowestBit(Bitboard b) { return b & (0 - b); }
+
+// Index of the lowest set square, -1 for the empty set (hardware ctz gives the table's answer).
+inline int getLsb(Bitboard b) { return b ? std::countr_zero(b) : -1; }
+int _slow_lsb(Bitboard b);
+
+// Returns the lowest square and clears it; b must not be empty.
+inline int pullLsb(Bitboard* b) {
+    int sq = std::countr_zero(*b);
+    *b &= *b - 1;
+    return sq;
+}
+
+inline int bitcnt(Bitboard b) { return std::popcount(b); }
+int _bitcnt(Bitboard b);
+
+// Code of the piece on sq (either colour), 4 if the square is empty.
+inline int identPiece(int sq) {
+    Bitboard b = BIT[sq];
+    if (pieceb[PAWN] & b) return PAWN;
+    if (pieceb[KNIGHT] & b) return KNIGHT;
+    if (pieceb[BISHOP] & b) return BISHOP;
+    if (pieceb[ROOK] & b) return ROOK;
+    if (pieceb[QUEEN] & b) return QUEEN;
+    if (pieceb[KING] & b) return KING;
+    return ENPASSANT;
+}
+
+// 1 if a black piece stands on sq, else 0.
+inline int identColor(int sq) { return (colorb[BLACK] & BIT[sq]) ? 1 : 0; }
+
+// Piece code of a piece letter (upper case white, lower case black); 0 and colour untouched if none.
+int _getpiece(char ch, int* colour);
+
+std::uint32_t _rand_32();
+std::uint64_t _rand_64();
+
+// Start-up fills.
+void initBitTables();  // LSB, BITC
+void initHashKeys();   // hashxor, continuing the generator's state
+void initBIT();        // BIT
+
+// Key of the position with `side` to move: placement, side, castling rights, en passant square.
+inline std::uint64_t positionKey(int side) { return hashb ^ hashxor[0x400 | side << 11 | flags]; }
+
+}  // namespace mirefold

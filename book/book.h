@@ -1,0 +1,21 @@
+// The opening book: lines of up to 32 plies from the initial position.
+#pragma once
+
+namespace mirefold {
+
+inline constexpr int BOOKLINES = 1024, BOOKPLIES = 32;
+inline constexpr char bookFile[] = "mirebook.pgn";
+
+extern int bkmove[BOOKLINES * BOOKPLIES];
+extern int bkflag[BOOKLINES];  // 0/1 engine's colour in that game, 2 not in play
+extern int bkcount[3];
+extern int book;               // 1 while the book is in use
+
+// Loads the book; leaves the initial position set up, engine = 1, sd = 32.
+void _readbook(const char* name);
+// Book step of the search driver for side c at ply p: a move, or 0 (book switched off when c has no line).
+int bookMove(int c, int p);
+// Drops the lines that do not continue with move m played to reach ply p.
+void bookFollow(int m, int p);
+
+}  // namespace mirefold

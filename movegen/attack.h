@@ -1,0 +1,50 @@
+// Attack, check and pin tests on the current position.
+#pragma once
+#include "board/attacks.h"
+
+namespace mirefold {
+
+inline Bitboard occupancy() { return colorb[0] | colorb[1]; }
+
+// Pawns, knights, bishops, rooks and queens of colour c^1 that attack s (not the king).
+inline Bitboard attacked(int s, int c) {
+    Bitboard occ = occupancy(), e = colorb[c ^ 1];
+    return (pcaps[c * 64 + s] & e & pieceb[PAWN]) | (nmoves[s] & e & pieceb[KNIGHT]) |
+           (rookAttacks(occ, s) & e & (pieceb[ROOK] | pieceb[QUEEN])) |
+           (bishopAttacks(occ, s) & e & (pieceb[BISHOP] | pieceb[QUEEN]));
+}
+
+// Knights, bishops, rooks and queens of colour c^1 that attack s.
+inline Bitboard reach(int s, int c) {
+    Bitboard occ = occupancy(), e = colorb[c ^ 1];
+    return (nmoves[s] & e & pieceb[KNIGHT]) | (rookAttacks(occ, s) & e & (pieceb[ROOK] | pieceb[QUEEN])) |
+           (bishopAttacks(occ, s) & e & (pieceb[BISHOP] | pieceb[QUEEN]));
+}
+
+// 1 if any piece of colour c^1, its king included, attacks s. Cheap tests first.
+inline int battacked(int s, int c) {
+    Bitboard e = colorb[c ^ 1];
+    if (pcaps[c * 64 + s] & e & pieceb[PAWN]) return 1;
+    if (nmoves[s] & e & pieceb[KNIGHT]) return 1;
+    if (kmoves[s] & e & pieceb[KING]) return 1;
+    Bitboard occ = occupancy(), straight = e & (pieceb[ROOK] | pieceb[QUEEN]);
+    if (rankAttacks(occ, s) & straight) return 1;
+    if (fileAttacks(occ, s) & straight) return 1;
+    Bitboard diagonal = e & (pieceb[BISHOP] | pieceb[QUEEN]);
+    if (diag45Attacks(occ, s) & diagonal) return 1;
+    if (diag135Attacks(occ, s) & diagonal) return 1;
+    return 0;
+}
+
+// Pieces of colour c^1 standing alone between k and a slider of colour c on its line.
+Bitboard pinnedPieces(int k, int c);
+
+// Line joining two squares: 8 rank, 16 file, 32 a1-h8 diagonal, 64 a8-h1 diagonal.
+inline int getDir(int a, int b) {
+    if (((a ^ b) & 0x38) == 0) return 8;
+    if (((a ^ b) & 7) == 0) return 16;
+    if (((a - b) % 9) == 0) return 32;
+    return 64;
+}
+
+}  // namespace mirefold

@@ -1,0 +1,67 @@
+// Legal move generators: all moves, and captures with queen promotions.
+#pragma once
+#include "board/move.h"
+#include "movegen/attack.h"
+
+namespace mirefold {
+
+extern int movelist[64][256];
+extern int movenum[64];
+
+// Fill row p with the legal moves of c; ch is the set of pieces checking c.
+// Returns 0 when not in check, else the result of generateCheckEsc (1 single, 2+ double check).
+int generateMoves(Bitboard ch, int c, int p);
+int generateCaps(Bitboard ch, int c, int p);
+
+inline void registerCaps(int base, Bitboard targets, int* row, int* count) {
+    while (targets) {
+        int t = pullLsb(&targets);
+        row[(*count)++] = base | t << 6 | identPiece(t) << 19;
+    }
+}
+
+inline void registerMoves(int base, Bitboard caps, Bitboard quiets, int* row, int* count) {
+    registerCaps(base, caps, row, count);
+    while (quiets) {
+        int t = pullLsb(&quiets);
+        row[(*count)++] = base | t << 6;
+    }
+}
+
+// Each promotion as queen, knight, rook, bishop; captures first.
+inline void registerProms(int from, int c, Bitboard caps, Bitboard quiets, int* row, int* count) {
+    int base = from | PAWN << 15 | c << 18;
+    while (caps) {
+        int t = pullLsb(&caps);
+        int m = base | t << 6 | identPiece(t) << 19;
+        row[(*count)++] = m | QUEEN << 12;
+        row[(*count)++] = m | KNIGHT << 12;
+        row[(*count)++] = m | ROOK << 12;
+        row[(*count)++] = m | BISHOP << 12;
+    }
+    while (quiets) {
+        int t = pullLsb(&quiets);
+        int m = base | t << 6;
+        row[(*count)++] = m | QUEEN << 12;
+        row[(*count)++] = m | KNIGHT << 12;
+        row[(*count)++] = m | ROOK << 12;
+        row[(*count)++] = m | BISHOP << 12;
+    }
+}
+
+// As registerMoves, keeping only targets the opponent does not attack.
+inline void registerKing(int base, Bitboard caps, Bitboard quiets, int* row, int* count, int c) {
+    while (caps) {
+        int t = pullLsb(&caps);
+        if (!battacked(t, c)) row[(*count)++] = base | t << 6 | identPiece(t) << 19;
+    }
+    while (quiets) {
+        int t = pullLsb(&quiets);
+        if (!battacked(t, c)) row[(*count)++] = base | t << 6;
+    }
+}
+
+// Legal moves of c in check (ch not empty); free = squares of c's pieces that are not pinned.
+int generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* count);
+
+}  // namespace mirefold

@@ -1,0 +1,10 @@
+// The edition is fixed when the program is built: MIREFOLD_ANALYSIS=1 adds analyze mode.
+#include "protocol/commands.h"
+
+#ifndef MIREFOLD_ANALYSIS
+#define MIREFOLD_ANALYSIS 1
+#endif
+
+namespace mirefold {
+const int analysisEdition = MIREFOLD_ANALYSIS;
+}

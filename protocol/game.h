@@ -1,0 +1,22 @@
+// The game record: playing and taking back game moves, draw rules and result lines.
+#pragma once
+#include <cstdint>
+
+namespace mirefold {
+
+// Game-result codes.
+inline constexpr int GAME_ON = 0, DRAW_REPETITION = 1, DRAW_FIFTY = 2, DRAW_MATERIAL = 3, STALEMATE = 4,
+                     WHITE_MATED = 5, BLACK_MATED = 6;
+
+// Ply of the position the record was set up from; nothing below it can be taken back.
+extern int setupply;
+
+// The record holds at most this many plies, so that a search above it stays inside the stacks.
+inline constexpr int MAXGAMEPLY = 1024 - 64;
+
+int execMove(int m);
+void undo();
+// Draw test: 0 none, 1 repetition (n earlier occurrences), 2 fifty-move rule, 3 insufficient material.
+int isDraw(std::uint64_t key, int n);
+
+}  // namespace mirefold

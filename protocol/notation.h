@@ -1,0 +1,15 @@
+// Reading moves (coordinate and short algebraic) and printing them.
+#pragma once
+
+namespace mirefold {
+
+// Move word, 0 if well formed but no legal move (or not fitting cand), -1 if not a move.
+// Castling text is rewritten in buf.
+int parseMove(char* buf, int side, int cand);
+int ismove(int m, int to, int from, int piece, int prom, char mark);
+// parseMove without a candidate; prints the messages and plays the move with execMove.
+int parseMoveNExec(char* buf, int side, int* m);
+void displaym(int m);
+void displaypv();
+
+}  // namespace mirefold

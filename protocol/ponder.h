@@ -1,0 +1,21 @@
+// Input without read-ahead, polling during a search, and pondering.
+#pragma once
+#include <cstdint>
+
+namespace mirefold {
+
+extern int pon;  // expected reply made on the board for pondering, 0 if none
+
+// Reads one line (at most 254 bytes with its end) straight from descriptor 0.
+// Returns its length, or -1 at end of input (or a read error) with nothing read.
+int readLine(char* buf);
+// Non-zero when standard input has data waiting; never blocks.
+int bioskey();
+// Called by the search when input is waiting: 1 to stop the search, 0 to go on.
+int inputPondering();
+// Makes the expected reply for pondering: 0 when a ponder search is to run, -1 if none.
+int doponder(int side);
+// Wall clock in milliseconds.
+std::uint64_t getTime();
+
+}  // namespace mirefold
