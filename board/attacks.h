@@ -60,3 +60,9 @@ void initPawnTables();      // white, then black
 void initMobility();        // nmobil, kmobil
 
 }  // namespace mirefold
+
+namespace mirefold {
+// Every board table in start-up order: LSB/BITC, hash keys, BIT, pawn tables cleared, bmasks,
+// crevoke and short moves, rays, short moves, pawn tables, mobility.
+void initBoardTables();
+}  // namespace mirefold

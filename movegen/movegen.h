@@ -13,55 +13,55 @@ extern int movenum[64];
 int generateMoves(Bitboard ch, int c, int p);
 int generateCaps(Bitboard ch, int c, int p);
 
-inline void registerCaps(int base, Bitboard targets, int* row, int* count) {
+inline void registerCaps(int base, Bitboard targets, int* row, int* num) {
     while (targets) {
         int t = pullLsb(&targets);
-        row[(*count)++] = base | t << 6 | identPiece(t) << 19;
+        row[(*num)++] = base | t << 6 | identPiece(t) << 19;
     }
 }
 
-inline void registerMoves(int base, Bitboard caps, Bitboard quiets, int* row, int* count) {
-    registerCaps(base, caps, row, count);
+inline void registerMoves(int base, Bitboard caps, Bitboard quiets, int* row, int* num) {
+    registerCaps(base, caps, row, num);
     while (quiets) {
         int t = pullLsb(&quiets);
-        row[(*count)++] = base | t << 6;
+        row[(*num)++] = base | t << 6;
     }
 }
 
 // Each promotion as queen, knight, rook, bishop; captures first.
-inline void registerProms(int from, int c, Bitboard caps, Bitboard quiets, int* row, int* count) {
+inline void registerProms(int from, int c, Bitboard caps, Bitboard quiets, int* row, int* num) {
     int base = from | PAWN << 15 | c << 18;
     while (caps) {
         int t = pullLsb(&caps);
         int m = base | t << 6 | identPiece(t) << 19;
-        row[(*count)++] = m | QUEEN << 12;
-        row[(*count)++] = m | KNIGHT << 12;
-        row[(*count)++] = m | ROOK << 12;
-        row[(*count)++] = m | BISHOP << 12;
+        row[(*num)++] = m | QUEEN << 12;
+        row[(*num)++] = m | KNIGHT << 12;
+        row[(*num)++] = m | ROOK << 12;
+        row[(*num)++] = m | BISHOP << 12;
     }
     while (quiets) {
         int t = pullLsb(&quiets);
         int m = base | t << 6;
-        row[(*count)++] = m | QUEEN << 12;
-        row[(*count)++] = m | KNIGHT << 12;
-        row[(*count)++] = m | ROOK << 12;
-        row[(*count)++] = m | BISHOP << 12;
+        row[(*num)++] = m | QUEEN << 12;
+        row[(*num)++] = m | KNIGHT << 12;
+        row[(*num)++] = m | ROOK << 12;
+        row[(*num)++] = m | BISHOP << 12;
     }
 }
 
 // As registerMoves, keeping only targets the opponent does not attack.
-inline void registerKing(int base, Bitboard caps, Bitboard quiets, int* row, int* count, int c) {
+inline void registerKing(int base, Bitboard caps, Bitboard quiets, int* row, int* num, int c) {
     while (caps) {
         int t = pullLsb(&caps);
-        if (!battacked(t, c)) row[(*count)++] = base | t << 6 | identPiece(t) << 19;
+        if (!battacked(t, c)) row[(*num)++] = base | t << 6 | identPiece(t) << 19;
     }
     while (quiets) {
         int t = pullLsb(&quiets);
-        if (!battacked(t, c)) row[(*count)++] = base | t << 6;
+        if (!battacked(t, c)) row[(*num)++] = base | t << 6;
     }
 }
 
 // Legal moves of c in check (ch not empty); free = squares of c's pieces that are not pinned.
-int generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* count);
+int generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* num);
 
 }  // namespace mirefold

@@ -1,0 +1,107 @@
+// mirefold-perft DEPTH [FEN] [--divide]: counts the leaves of the legal move tree.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/time.h>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/move.h"
+#include "movegen/movegen.h"
+
+using namespace mirefold;
+
+namespace {
+
+// Leaves are counted in bulk one ply above them: the size of the legal move list.
+std::uint64_t perft(int depth, int c, int ply) {
+    generateMoves(attacked(kingpos[c], c), c, ply);
+    int n = movenum[ply];
+    if (depth == 1) return std::uint64_t(n);
+    std::uint64_t total = 0;
+    for (int i = 0; i < n; i++) {
+        int m = movelist[ply][i];
+        doMove(m, c);
+        total += perft(depth - 1, c ^ 1, ply + 1);
+        undoMove(m, c);
+    }
+    return total;
+}
+
+void moveText(int m, char* out) {
+    int f = moveFrom(m), t = moveTo(m), q = moveProm(m);
+    out[0] = char('a' + (f & 7));
+    out[1] = char('1' + (f >> 3));
+    out[2] = char('a' + (t & 7));
+    out[3] = char('1' + (t >> 3));
+    out[4] = q ? char(pieceChar[q] + 32) : '\0';
+    out[5] = '\0';
+}
+
+double seconds() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: mirefold-perft [--divide] DEPTH [FEN]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool divide = false;
+    const char* depthArg = nullptr;
+    const char* fen = sfen;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--divide") == 0) divide = true;
+        else if (!depthArg) depthArg = argv[i];
+        else if (fen == sfen) fen = argv[i];
+        else return usage();
+    }
+    if (!depthArg) return usage();
+    char* end = nullptr;
+    long depth = std::strtol(depthArg, &end, 10);
+    if (*end || depth < 1 || depth > 63) {
+        std::fprintf(stderr, "mirefold-perft: depth must be a number from 1 to 63: %s\n", depthArg);
+        return 2;
+    }
+
+    initBoardTables();
+    if (!_parse_fen(fen)) {
+        std::fprintf(stderr, "mirefold-perft: invalid FEN: %s\n", fen);
+        return 2;
+    }
+
+    double start = seconds();
+    std::uint64_t total = 0;
+    int c = onmove;
+    if (divide) {
+        generateMoves(attacked(kingpos[c], c), c, 0);
+        int n = movenum[0];
+        int root[256];
+        std::memcpy(root, movelist[0], sizeof(int) * std::size_t(n));
+        for (int i = 0; i < n; i++) {
+            std::uint64_t sub = 1;
+            if (depth > 1) {
+                doMove(root[i], c);
+                sub = perft(int(depth) - 1, c ^ 1, 1);
+                undoMove(root[i], c);
+            }
+            char text[6];
+            moveText(root[i], text);
+            std::printf("%s: %" PRIu64 "\n", text, sub);
+            total += sub;
+        }
+    } else {
+        total = perft(int(depth), c, 0);
+    }
+    double elapsed = seconds() - start;
+    std::printf("nodes %" PRIu64 "\n", total);
+    std::printf("time %.3f s\n", elapsed);
+    std::printf("speed %.1f Mnps\n", elapsed > 0 ? double(total) / elapsed / 1e6 : 0.0);
+    return 0;
+}
