@@ -1,0 +1,366 @@
+// Bit tables, hash keys, attack tables, make/unmake and FEN set-up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/move.h"
+#include "movegen/movegen.h"
+#include "test_support.h"
+
+using namespace mirefold;
+
+namespace {
+
+Bitboard squares(std::initializer_list<const char*> names) {
+    Bitboard b = 0;
+    for (const char* n : names) b |= Bitboard(1) << ((n[0] - 'a') + 8 * (n[1] - '1'));
+    return b;
+}
+int sq(const char* n) { return (n[0] - 'a') + 8 * (n[1] - '1'); }
+
+struct State {
+    Bitboard pieces[8], colours[2];
+    int kings[2], material, fl, cnt;
+    std::uint64_t hash;
+    static State now() {
+        State s;
+        std::memcpy(s.pieces, pieceb, sizeof pieceb);
+        std::memcpy(s.colours, colorb, sizeof colorb);
+        s.kings[0] = kingpos[0];
+        s.kings[1] = kingpos[1];
+        s.material = mat;
+        s.fl = flags;
+        s.cnt = count;
+        s.hash = hashb;
+        return s;
+    }
+    bool operator==(const State& o) const {
+        return std::memcmp(pieces, o.pieces, sizeof pieces) == 0 && std::memcmp(colours, o.colours, sizeof colours) == 0 &&
+               kings[0] == o.kings[0] && kings[1] == o.kings[1] && material == o.material && fl == o.fl &&
+               cnt == o.cnt && hash == o.hash;
+    }
+};
+
+// Finds the generated move with the given from/to (and promotion) in the current position.
+int findMove(const char* text) {
+    int c = onmove;
+    generateMoves(attacked(kingpos[c], c), c, 0);
+    int from = sq(text), to = sq(text + 2);
+    int prom = 0;
+    if (text[4]) prom = int(std::strchr(pieceChar, text[4] - 32) - pieceChar);
+    for (int i = 0; i < movenum[0]; i++) {
+        int m = movelist[0][i];
+        if (moveFrom(m) == from && moveTo(m) == to && moveProm(m) == prom) return m;
+    }
+    return 0;
+}
+
+void play(const char* text) {
+    int m = findMove(text);
+    ASSERT_NE(m, 0) << text;
+    doMove(m, onmove);
+    onmove ^= 1;
+}
+
+}  // namespace
+
+TEST(BitTables, LowestBitAndCount) {
+    test::ensureTables();
+    EXPECT_EQ(getLsb(0), -1);
+    EXPECT_EQ(_slow_lsb(0), -1);
+    EXPECT_EQ(LSB[0], -1);
+    for (int s : {0, 15, 16, 31, 32, 47, 48, 63}) {
+        Bitboard b = Bitboard(1) << s | (s < 63 ? Bitboard(1) << 63 : 0);
+        EXPECT_EQ(getLsb(b), s);
+        EXPECT_EQ(_slow_lsb(b), s);
+    }
+    EXPECT_EQ(bitcnt(~Bitboard(0)), 64);
+    EXPECT_EQ(bitcnt(0), 0);
+    EXPECT_EQ(_bitcnt(0xF0F0F0F0F0F0F0F0ULL), 32);
+    EXPECT_EQ(BITC[0xFFFF], 16);
+    Bitboard b = squares({"c3", "h8"});
+    EXPECT_EQ(pullLsb(&b), sq("c3"));
+    EXPECT_EQ(b, squares({"h8"}));
+}
+
+TEST(HashKeys, GeneratorTestVectors) {
+    test::ensureTables();
+    EXPECT_EQ(hashxor[0], 0x6CFFD86DD32DED93ULL);
+    EXPECT_EQ(hashxor[1], 0x11845F27F978EC1EULL);
+    EXPECT_EQ(hashxor[4095], 0xA677AB2DAC495082ULL);
+
+    // A fresh generator; the state after the table fill is put back afterwards.
+    const std::uint32_t saved[5] = {r_x, r_y, r_z, r_w, r_carry};
+    r_x = r_y = r_z = r_w = 30903;
+    r_carry = 0;
+    EXPECT_EQ(_rand_64(), 0x6CFFD86DD32DED93ULL);
+    EXPECT_EQ(r_x, 0xBAA0BD1Du);
+    EXPECT_EQ(r_y, 0x1889E375u);
+    EXPECT_EQ(r_z, 0x16A25u);
+    EXPECT_EQ(r_w, 0x34D01u);
+    EXPECT_EQ(r_carry, 0u);
+    EXPECT_EQ(_rand_64(), 0x11845F27F978EC1EULL);
+    int firstCarry = 0;
+    for (int call = 3; call <= 20 && !firstCarry; call++) {
+        _rand_64();
+        if (r_carry == 1) firstCarry = call;
+    }
+    EXPECT_EQ(firstCarry, 8);
+    r_x = saved[0], r_y = saved[1], r_z = saved[2], r_w = saved[3], r_carry = saved[4];
+}
+
+TEST(Pieces, IdentAndLetters) {
+    test::setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(identPiece(sq("d6")), ENPASSANT);
+    EXPECT_EQ(identPiece(sq("e1")), KING);
+    EXPECT_EQ(identPiece(sq("d5")), PAWN);
+    EXPECT_EQ(identColor(sq("d5")), 1);
+    EXPECT_EQ(identColor(sq("d6")), 0);
+    int c = 7;
+    EXPECT_EQ(_getpiece('n', &c), KNIGHT);
+    EXPECT_EQ(c, 1);
+    c = 7;
+    EXPECT_EQ(_getpiece('x', &c), 0);
+    EXPECT_EQ(c, 7);
+}
+
+TEST(AttackTables, KeysAndRays) {
+    test::ensureTables();
+    EXPECT_EQ(rays[0x2000 | 0 << 7 | 0], squares({"a2", "a3", "a4", "a5", "a6", "a7", "a8"}));
+    EXPECT_EQ(rays[0 << 7 | 0], squares({"b1", "c1", "d1", "e1", "f1", "g1", "h1"}));
+    EXPECT_EQ(key000(0xFF, 0), 126);
+    EXPECT_EQ(key090(0x0101010101010101ULL, 0), 126);
+    EXPECT_EQ(keyDiag(bmask45[0]), 127);
+
+    // Rook on d1, pieces on b1 and f1: attacks to the blockers, x-rays on the next pieces or the ends.
+    for (Bitboard ends : {Bitboard(0), squares({"a1"}), squares({"h1"}), squares({"a1", "h1"})}) {
+        Bitboard occ = squares({"b1", "d1", "f1"}) | ends;
+        EXPECT_EQ(rankAttacks(occ, sq("d1")), squares({"c1", "b1", "e1", "f1"}));
+        EXPECT_EQ(rankXray(occ, sq("d1")), squares({"a1", "h1"}));
+    }
+    // Every table entry agrees with a direct scan for random occupancies.
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 2000; i++) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        Bitboard occ = seed & (seed >> 7);
+        int s = int(seed >> 58);
+        EXPECT_EQ(rankAttacks(occ, s), _rook0(s, occ, 1) | _rook0(s, occ, 2));
+        EXPECT_EQ(fileAttacks(occ, s), _rook90(s, occ, 1) | _rook90(s, occ, 2));
+        EXPECT_EQ(diag45Attacks(occ, s), _bishop45(s, occ, 1) | _bishop45(s, occ, 2));
+        EXPECT_EQ(diag135Attacks(occ, s), _bishop135(s, occ, 1) | _bishop135(s, occ, 2));
+        // X-rays may also name an empty end of the line; on real pieces they are exact.
+        EXPECT_EQ(fileXray(occ, s) & occ, _rook90(s, occ, 3));
+        EXPECT_EQ(diag135Xray(occ, s) & occ, _bishop135(s, occ, 3));
+    }
+}
+
+TEST(AttackTables, ShortMovesPawnsAndMasks) {
+    test::ensureTables();
+    EXPECT_EQ(nmoves[0], squares({"b3", "c2"}));
+    EXPECT_EQ(kmoves[0], squares({"a2", "b1", "b2"}));
+    EXPECT_EQ(nmoves[7] & squares({"a1", "a2", "a3", "a4", "b1", "b2", "b3", "b4"}), 0u);
+    EXPECT_EQ(pmoves[0 * 64 + sq("h8")], 0u);
+    EXPECT_EQ(pmoves[1 * 64 + sq("a1")], 0u);
+    EXPECT_EQ(pcaps[0 * 64 + 8], squares({"b3"}));
+    EXPECT_EQ(pcaps[128 + 8], squares({"b3"}));
+    EXPECT_EQ(pcaps[256 + 8], 0u);
+    EXPECT_EQ(pcaps[1 * 64 + sq("e5")], squares({"d4", "f4"}));
+    EXPECT_EQ(pcaps[128 + 64 + sq("e5")], squares({"d4"}));
+    EXPECT_EQ(pawnhelp[0 * 64 + sq("e4")], squares({"d3", "f3", "d4", "f4"}));
+    EXPECT_EQ(pawnhelp[1 * 64 + sq("e5")], squares({"d5", "f5", "d6", "f6"}));
+    EXPECT_EQ(pawnfile[0 * 64 + sq("e6")], squares({"e7", "e8"}));
+    EXPECT_EQ(pawnfree[1 * 64 + sq("a3")], squares({"a2", "a1", "b2", "b1"}));
+    EXPECT_EQ(pawnprg[0 * 64 + sq("c7")], 64);
+    EXPECT_EQ(pawnprg[1 * 64 + sq("c2")], 64);
+    EXPECT_EQ(nmobil[0], 6);
+    EXPECT_EQ(nmobil[sq("d4")], 42);
+    EXPECT_EQ(kmobil[0], 2);
+    EXPECT_EQ(kmobil[sq("b1")], 2);
+    EXPECT_EQ(kmobil[sq("c1")], 4);
+    EXPECT_EQ(kmobil[sq("d4")], 8);
+    EXPECT_EQ(crevoke[sq("e1")], 1023);
+    EXPECT_EQ(crevoke[sq("h1")], 1023 - 64);
+    EXPECT_EQ(crevoke[sq("a8")], 1023 - 512);
+}
+
+TEST(MakeUnmake, FlagsCountAndMaterial) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int flagsAfter;
+        int matDelta;
+        int fiftyAfter;
+    };
+    const Case cases[] = {
+        {sfen, "e2e4", 960 | 20, 0, 0},
+        {sfen, "g1f3", 960, 0, 1},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1g1", 128 | 512, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "h1h5", 128 | 256 | 512, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "a1a8", 64 | 128, 500, 0},
+        {"r3k2r/8/8/8/8/8/8/R2K3R w kq - 5 1", "h1h2", 128 | 512, 0, 6},
+        {"r3k2r/8/8/8/8/8/1B6/4K3 w kq - 5 1", "b2h8", 512, 500, 0},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0, 100, 0},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 3 1", "a7b8n", 0, 500 + 290 - 100, 0},
+        {"4k3/8/8/8/8/8/p7/4K3 b - - 3 1", "a2a1q", 0, -(950 - 100), 0},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        State before = State::now();
+        int m = findMove(cs.move);
+        ASSERT_NE(m, 0) << cs.move;
+        doMove(m, onmove);
+        EXPECT_EQ(flags, cs.flagsAfter) << cs.move;
+        EXPECT_EQ(mat - before.material, cs.matDelta) << cs.move;
+        EXPECT_EQ(count >> 10, cs.fiftyAfter) << cs.move;
+        EXPECT_EQ(count & 0x3FF, (before.cnt & 0x3FF) + 1) << cs.move;
+        undoMove(m, onmove);
+        EXPECT_TRUE(State::now() == before) << cs.move;
+    }
+}
+
+TEST(MakeUnmake, PiecesLandWhereTheyShould) {
+    ASSERT_TRUE(test::setFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    play("e1g1");
+    EXPECT_EQ(pieceb[ROOK] & colorb[WHITE], squares({"a1", "f1"}));
+    EXPECT_EQ(kingpos[WHITE], sq("g1"));
+    play("e8c8");
+    EXPECT_EQ(pieceb[ROOK] & colorb[BLACK], squares({"d8", "h8"}));
+    EXPECT_EQ(kingpos[BLACK], sq("c8"));
+
+    ASSERT_TRUE(test::setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
+    play("e5d6");
+    EXPECT_EQ(pieceb[PAWN], squares({"d6"}));
+    EXPECT_EQ(flags & 0x3F, 0);
+
+    ASSERT_TRUE(test::setFen("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
+    play("a7b8n");
+    EXPECT_EQ(pieceb[PAWN], 0u);
+    EXPECT_EQ(pieceb[KNIGHT], squares({"b8"}));
+    EXPECT_EQ(pieceb[ROOK], 0u);
+}
+
+TEST(MakeUnmake, FiftyMoveCounterStopsAtTheLargestStoredValue) {
+    ASSERT_TRUE(test::setFen("4k3/8/8/8/8/8/8/4K2R w - - 100 1"));
+    const char* shuffle[] = {"h1h2", "e8d8", "h2h1", "d8e8"};
+    for (int i = 0; i < 40; i++) play(shuffle[i % 4]);
+    EXPECT_EQ(count >> 10, MAXFIFTY);
+    EXPECT_EQ(count & 0x3FF, 40);
+    State before = State::now();
+    int m = findMove("h1h3");
+    doMove(m, onmove);
+    undoMove(m, onmove);
+    EXPECT_TRUE(State::now() == before);
+}
+
+TEST(Fen, FieldsAndDefaults) {
+    struct Case {
+        const char* fen;
+        int side, flagsWanted, countWanted;
+    };
+    const Case cases[] = {
+        {sfen, 0, 960, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0, 960, 0},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1, 960 | 20, 1},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b Kq - 12 40", 1, 64 | 512, (12 << 10) + 79},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - x 7", 0, 0, 0},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        EXPECT_EQ(onmove, cs.side) << cs.fen;
+        EXPECT_EQ(flags, cs.flagsWanted) << cs.fen;
+        EXPECT_EQ(count, cs.countWanted) << cs.fen;
+    }
+    ASSERT_TRUE(test::setFen(sfen));
+    EXPECT_EQ(mat, 0);
+    EXPECT_EQ(kingpos[0], 4);
+    EXPECT_EQ(kingpos[1], 60);
+    std::uint64_t bare = hashb;
+    ASSERT_TRUE(test::setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    EXPECT_EQ(hashb, bare);
+}
+
+TEST(Fen, HashAgreesWithPlayedMoves) {
+    ASSERT_TRUE(test::setFen(sfen));
+    for (const char* m : {"e2e4", "c7c5", "g1f3", "b8c6"}) play(m);
+    std::uint64_t played = hashb;
+    ASSERT_TRUE(test::setFen("r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
+    EXPECT_EQ(hashb, played);
+    std::uint64_t keyW = positionKey(WHITE);
+    EXPECT_NE(keyW, positionKey(BLACK));
+    ASSERT_TRUE(test::setFen("r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQk - 2 3"));
+    EXPECT_NE(positionKey(WHITE), keyW);
+}
+
+TEST(Fen, RejectedKeepThePreviousPosition) {
+    const char* rejected[] = {
+        "rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // no piece letter
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // digit 9
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR0 w KQkq - 0 1",  // digit 0
+        "rnbqkbnrp/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // nine squares
+        "rnbqkbnr/pppppppp/7p1/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",    // eight plus one
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1", // nine ranks
+        "rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",     // no black king
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w kq - 0 1",     // two white kings
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/PNBQKBNR w kq - 0 1",     // pawn on the first rank
+        "pnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1",     // pawn on the eighth rank
+        "4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1",                  // promoted pieces without missing pawns
+        "4k3/8/8/8/8/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - - 0 1",          // more than 16 pieces
+        "4k3/8/8/8/8/8/8/4K2r b - - 0 1",                             // white, not to move, in check
+        "8/8/8/8/8/8/3k4/4K3 w - - 0 1",                              // kings side by side
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1", // side field too long
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqK - 0 1",  // castling field too long
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3x 0 1", // en passant field too long
+        "",
+    };
+    ASSERT_TRUE(test::setFen("4k3/8/8/8/8/8/8/R3K3 w Q - 7 20"));
+    State before = State::now();
+    for (const char* fen : rejected) {
+        EXPECT_FALSE(_parse_fen(fen)) << fen;
+        EXPECT_TRUE(State::now() == before) << fen;
+    }
+    std::string longPlacement(200, '/');
+    EXPECT_FALSE(_parse_fen(longPlacement.c_str()));
+}
+
+TEST(Fen, MendedFields) {
+    struct Case {
+        const char* fen;
+        int flagsWanted, countWanted;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 64 | 256, 0},     // black's king and rooks are not at home
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 128 | 512, 0},  // white king has moved
+        {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 64 | 512, 0},     // missing rooks
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 43, 0},             // a real en passant square
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", 0, 0},              // wrong rank
+        {"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1", 0, 0},               // no pawn in front of it
+        {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, 0},            // the pawn's start square is occupied
+        {"4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1", 0, 1},              // wrong side to move
+        {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", 43, 0},              // legal even though it cannot be taken
+        {"4k3/5b2/8/3p4/2K5/8/8/8 w - d6 0 1", 0, 0},             // before that advance white stood in check
+        {"4k3/8/8/8/8/8/8/4K3 w - - 150 10", 0, (100 << 10) + 18}, // half-move clock capped at 100
+        {"4k3/8/8/8/8/8/8/4K3 w - - -5 10", 0, 18},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 5000", 0, MAXSETUPPLY},     // 64 stack slots stay free for the search
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 5000", 0, MAXSETUPPLY - 1},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        EXPECT_EQ(flags, cs.flagsWanted) << cs.fen;
+        EXPECT_EQ(count, cs.countWanted) << cs.fen;
+    }
+}
+
+TEST(Fen, LenientPlacements) {
+    ASSERT_TRUE(test::setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    State eights = State::now();
+    ASSERT_TRUE(test::setFen(sfen));
+    EXPECT_TRUE(State::now() == eights);
+    // A rank left short continues on the next rank at file a.
+    ASSERT_TRUE(test::setFen("4k/8/8/8/8/8/8/4K w - - 0 1"));
+    EXPECT_EQ(kingpos[BLACK], sq("e8"));
+    EXPECT_EQ(kingpos[WHITE], sq("e1"));
+}

@@ -1,0 +1,323 @@
+// Legal move generation: perft against published counts, move order, pins, en passant, evasions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/move.h"
+#include "movegen/movegen.h"
+#include "test_support.h"
+
+using namespace mirefold;
+
+namespace {
+
+int sq(const char* n) { return (n[0] - 'a') + 8 * (n[1] - '1'); }
+Bitboard squares(std::initializer_list<const char*> names) {
+    Bitboard b = 0;
+    for (const char* n : names) b |= Bitboard(1) << sq(n);
+    return b;
+}
+
+std::string text(int m) {
+    std::string s;
+    s += char('a' + (moveFrom(m) & 7));
+    s += char('1' + (moveFrom(m) >> 3));
+    s += char('a' + (moveTo(m) & 7));
+    s += char('1' + (moveTo(m) >> 3));
+    if (moveProm(m)) s += char(pieceChar[moveProm(m)] + 32);
+    return s;
+}
+
+std::vector<std::string> listed(bool capturesOnly = false) {
+    int c = onmove;
+    Bitboard ch = attacked(kingpos[c], c);
+    if (capturesOnly) generateCaps(ch, c, 0);
+    else generateMoves(ch, c, 0);
+    std::vector<std::string> out;
+    for (int i = 0; i < movenum[0]; i++) out.push_back(text(movelist[0][i]));
+    return out;
+}
+
+std::uint64_t perft(int depth, int c, int ply) {
+    generateMoves(attacked(kingpos[c], c), c, ply);
+    int n = movenum[ply];
+    if (depth == 1) return std::uint64_t(n);
+    std::uint64_t total = 0;
+    for (int i = 0; i < n; i++) {
+        int m = movelist[ply][i];
+        doMove(m, c);
+        total += perft(depth - 1, c ^ 1, ply + 1);
+        undoMove(m, c);
+    }
+    return total;
+}
+
+// The placement key and material computed from scratch.
+std::uint64_t placementHash() {
+    std::uint64_t h = 0;
+    for (int c = 0; c < 2; c++)
+        for (int p = 1; p < 8; p++)
+            for (Bitboard b = pieceb[p] & colorb[c]; b;) h ^= hashxor[pullLsb(&b) | p << 6 | c << 9];
+    return h;
+}
+int material() {
+    int m = 0;
+    for (int p = 1; p < 8; p++) m += pval[p] * (bitcnt(pieceb[p] & colorb[0]) - bitcnt(pieceb[p] & colorb[1]));
+    return m;
+}
+
+// Walks the tree checking the invariants of every position and that each move is taken back exactly.
+void walk(int depth, int c, int ply) {
+    ASSERT_EQ(colorb[0] & colorb[1], 0u);
+    ASSERT_EQ(pieceb[1] | pieceb[2] | pieceb[3] | pieceb[5] | pieceb[6] | pieceb[7], colorb[0] | colorb[1]);
+    ASSERT_EQ(pieceb[0] | pieceb[4], 0u);
+    ASSERT_EQ(bitcnt(pieceb[1]) + bitcnt(pieceb[2]) + bitcnt(pieceb[3]) + bitcnt(pieceb[5]) + bitcnt(pieceb[6]) +
+                  bitcnt(pieceb[7]),
+              bitcnt(colorb[0] | colorb[1]));
+    for (int side = 0; side < 2; side++) ASSERT_EQ(pieceb[KING] & colorb[side], BIT[kingpos[side]]);
+    ASSERT_EQ(hashb, placementHash());
+    ASSERT_EQ(mat, material());
+    if (depth == 0) return;
+    generateMoves(attacked(kingpos[c], c), c, ply);
+    int n = movenum[ply];
+    for (int i = 0; i < n; i++) {
+        int m = movelist[ply][i];
+        Bitboard pieces[8], colours[2];
+        std::memcpy(pieces, pieceb, sizeof pieces);
+        std::memcpy(colours, colorb, sizeof colours);
+        int fl = flags, cnt = count, mt = mat;
+        std::uint64_t h = hashb;
+        doMove(m, c);
+        ASSERT_FALSE(attacked(kingpos[c], c)) << "move leaves the king in check: " << text(m);
+        walk(depth - 1, c ^ 1, ply + 1);
+        undoMove(m, c);
+        ASSERT_EQ(std::memcmp(pieces, pieceb, sizeof pieces), 0) << text(m);
+        ASSERT_EQ(std::memcmp(colours, colorb, sizeof colours), 0) << text(m);
+        ASSERT_EQ(fl, flags);
+        ASSERT_EQ(cnt, count);
+        ASSERT_EQ(mt, mat);
+        ASSERT_EQ(h, hashb);
+    }
+}
+
+const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+}  // namespace
+
+TEST(Perft, PublishedCounts) {
+    struct Case {
+        const char* fen;
+        std::vector<std::uint64_t> counts;  // depth 1, 2, ...
+    };
+    const Case cases[] = {
+        {sfen, {20, 400, 8902, 197281, 4865609}},
+        {KIWIPETE, {48, 2039, 97862, 4085603}},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {14, 191, 2812, 43238, 674624}},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467, 422333}},
+        {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", {6, 264, 9467, 422333}},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379, 2103487}},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {46, 2079, 89890, 3894594}},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        for (std::size_t d = 0; d < cs.counts.size(); d++)
+            EXPECT_EQ(perft(int(d) + 1, onmove, 0), cs.counts[d]) << cs.fen << " depth " << d + 1;
+    }
+}
+
+TEST(Perft, EveryMoveIsTakenBackAndKeysStayExact) {
+    for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
+        ASSERT_TRUE(test::setFen(fen));
+        walk(3, onmove, 0);
+    }
+}
+
+TEST(MoveOrder, StartPosition) {
+    ASSERT_TRUE(test::setFen(sfen));
+    std::vector<std::string> want = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+                                     "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+    EXPECT_EQ(listed(), want);
+    EXPECT_TRUE(listed(true).empty());
+}
+
+TEST(MoveOrder, GroupsPromotionsAndCastling) {
+    struct Case {
+        const char* fen;
+        bool caps;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        // Promotions: captures first, each as queen, knight, rook, bishop; captures-only lists queens only.
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", false,
+         {"e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "b7a8q", "b7a8n", "b7a8r", "b7a8b", "b7b8q", "b7b8n", "b7b8r", "b7b8b"}},
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", true, {"b7a8q", "b7b8q"}},
+        // King, pawns, knights, rooks with castling after each rook, bishops, queens.
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false,
+         {"e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "a1b1", "a1c1", "a1d1", "a1a2", "a1a3", "a1a4", "a1a5", "a1a6",
+          "a1a7", "a1a8", "e1c1", "h1f1", "h1g1", "h1h2", "h1h3", "h1h4", "h1h5", "h1h6", "h1h7", "h1h8", "e1g1"}},
+        // Captures-only: bishops before rooks.
+        {"4k3/8/8/3p4/8/1B3R2/8/4K3 w - - 0 1", true, {"b3d5"}},
+        {"4k3/8/r4n2/8/3B4/8/8/R3K3 w - - 0 1", true, {"d4f6", "a1a6"}},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        EXPECT_EQ(listed(cs.caps), cs.want) << cs.fen;
+    }
+}
+
+TEST(Castling, Conditions) {
+    struct Case {
+        const char* fen;
+        bool queenSide, kingSide;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", false, false},
+        {"4k3/8/8/8/b7/8/8/R3K2R w KQ - 0 1", false, true},    // bishop on a4 attacks d1
+        {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", false, false},  // pieces in between
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},
+        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},    // b1 attacked does not matter
+        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},    // d1 attacked
+        {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},   // c1 attacked
+        {"4k3/8/8/8/8/8/6r1/R3K2R w KQ - 0 1", true, false},   // rook on g2 attacks g1
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        auto moves = listed();
+        auto has = [&](const char* m) { return std::find(moves.begin(), moves.end(), m) != moves.end(); };
+        EXPECT_EQ(has("e1c1"), cs.queenSide) << cs.fen;
+        EXPECT_EQ(has("e1g1"), cs.kingSide) << cs.fen;
+    }
+    // A white rook on h8 never castles with black's rights.
+    ASSERT_TRUE(test::setFen("r3k2R/8/8/8/8/8/8/4K3 b q - 0 1"));
+    auto moves = listed();
+    EXPECT_EQ(std::count(moves.begin(), moves.end(), "e8c8"), 0);
+}
+
+TEST(EnPassant, RankExposureAndCapturedCode) {
+    struct Case {
+        const char* fen;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", false},  // taking exposes the king along the rank
+        {"8/8/7r/KPp5/8/8/8/7k w - c6 0 1", true},
+        {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", false},
+        {"8/8/8/1K1pP2r/8/8/8/7k w - d6 0 1", false},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        int c = onmove;
+        generateMoves(attacked(kingpos[c], c), c, 0);
+        int ep = flags & 0x3F;
+        bool found = false;
+        for (int i = 0; i < movenum[0]; i++) {
+            int m = movelist[0][i];
+            if (moveTo(m) == ep && movePiece(m) == PAWN) {
+                found = true;
+                EXPECT_EQ(moveCapt(m), ENPASSANT);
+            }
+        }
+        EXPECT_EQ(found, cs.listed) << cs.fen;
+    }
+}
+
+TEST(Pins, PinnedPiecesMoveOnlyAlongTheLine) {
+    struct Case {
+        const char* fen;
+        std::vector<std::string> want;  // moves of the pinned piece, in list order
+        const char* from;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/q2PK3/8/8/8 w - - 0 1", {}, "d4"},                                 // rank: no move
+        {"4r1k1/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e2e3", "e2e4"}, "e2"},                  // file: pushes only
+        {"4k3/8/8/8/8/5q2/4P3/3K4 w - - 0 1", {"e2f3"}, "e2"},                          // diagonal: takes the pinner
+        {"q3k3/1P6/8/8/8/8/8/7K w - - 0 1", {}, "b7"},
+        {"2b1k3/1P6/P7/8/8/8/8/K7 w - - 0 1", {"b7c8q", "b7c8n", "b7c8r", "b7c8b"}, "b7"},
+        {"4k3/8/8/8/7b/8/5R2/4K3 w - - 0 1", {}, "f2"},                                 // rook on a diagonal
+        {"4r1k1/8/8/8/8/4Q3/8/4K3 w - - 0 1", {"e3e2", "e3e4", "e3e5", "e3e6", "e3e8"}, "e3"},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        std::vector<std::string> got;
+        for (auto& m : listed())
+            if (m.compare(0, 2, cs.from) == 0) got.push_back(m);
+        EXPECT_EQ(got, cs.want) << cs.fen;
+    }
+}
+
+TEST(Attacks, ChecksPinsAndDirections) {
+    ASSERT_TRUE(test::setFen(sfen));
+    EXPECT_EQ(attacked(4, 0), 0u);
+    EXPECT_EQ(battacked(5, 0), 0);
+    ASSERT_TRUE(test::setFen("rnbqkbnr/pppp1ppp/8/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2"));
+    EXPECT_EQ(battacked(sq("f7"), 1), 1);
+
+    ASSERT_TRUE(test::setFen("8/8/8/8/8/8/5k2/7K w - - 0 1"));
+    EXPECT_EQ(battacked(sq("g2"), 0), 1);
+    EXPECT_EQ(attacked(sq("g2"), 0), 0u);
+    EXPECT_EQ(reach(sq("g2"), 0), 0u);
+
+    ASSERT_TRUE(test::setFen("4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1"));
+    EXPECT_EQ(pinnedPieces(4, 1), squares({"e2"}));
+    ASSERT_TRUE(test::setFen("4r1k1/8/8/8/4B3/8/4N3/4K3 w - - 0 1"));
+    EXPECT_EQ(pinnedPieces(4, 1), 0u);
+    ASSERT_TRUE(test::setFen("4b1k1/8/8/8/8/8/4N3/4K3 w - - 0 1"));
+    EXPECT_EQ(pinnedPieces(4, 1), 0u);
+    ASSERT_TRUE(test::setFen("6kq/8/8/8/3B4/8/8/K7 w - - 0 1"));
+    EXPECT_EQ(pinnedPieces(0, 1), squares({"d4"}));
+    EXPECT_EQ(getDir(0, 63), 32);
+    EXPECT_EQ(getDir(sq("h1"), sq("a8")), 64);
+    EXPECT_EQ(getDir(sq("a3"), sq("h3")), 8);
+    EXPECT_EQ(getDir(sq("c2"), sq("c7")), 16);
+
+    // With the king lifted, the square behind it on the checking line is attacked.
+    ASSERT_TRUE(test::setFen("4r1k1/8/8/8/4K3/8/8/8 w - - 0 1"));
+    colorb[0] ^= BIT[sq("e4")];
+    EXPECT_EQ(battacked(sq("e3"), 0), 1);
+    colorb[0] ^= BIT[sq("e4")];
+}
+
+TEST(Evasions, ListsExactlyTheLegalAnswers) {
+    struct Case {
+        const char* fen;
+        int result;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        // Rook check on the file: side steps, then blocks square by square.
+        {"4r1k1/8/8/6N1/4K3/8/1B6/8 w - - 0 1", 1,
+         {"e4d3", "e4f3", "e4d4", "e4f4", "e4d5", "e4f5", "b2e5", "g5e6"}},
+        // Double check: king moves only.
+        {"4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1", 2, {"e1e2", "e1f2"}},
+        // Knight check: capture of the checker, no blocks.
+        {"4k3/8/8/8/8/3n4/8/1B2K3 w - - 0 1", 1, {"e1d1", "e1f1", "e1d2", "e1e2", "b1d3"}},
+        // The pawn that just advanced two squares is taken en passant.
+        {"8/8/8/5k2/3pP3/8/8/3K4 b - e3 0 1", 1,
+         {"f5e4", "f5f4", "f5g4", "f5e5", "f5g5", "f5e6", "f5f6", "f5g6", "d4e3"}},
+        // Capture and block on the last rank promote four ways.
+        {"1n2k3/P1P5/8/8/8/8/8/K6r w - - 0 1", 1, {"a1a2", "a1b2"}},
+        {"1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1", 1,
+         {"b1a1", "b1c1", "b1a2", "b1c2", "a7b8q", "a7b8n", "a7b8r", "a7b8b"}},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        int c = onmove;
+        EXPECT_EQ(generateMoves(attacked(kingpos[c], c), c, 0), cs.result) << cs.fen;
+        auto all = listed();
+        auto caps = listed(true);
+        EXPECT_EQ(all, caps) << "in check the capture generator lists every evasion";
+        std::vector<std::string> sortedAll = all, sortedWant = cs.want;
+        std::sort(sortedAll.begin(), sortedAll.end());
+        std::sort(sortedWant.begin(), sortedWant.end());
+        EXPECT_EQ(sortedAll, sortedWant) << cs.fen;
+    }
+    // Queen check along the long diagonal: every free piece reaching b2..g7 blocks.
+    ASSERT_TRUE(test::setFen("7q/8/8/8/8/8/7k/K1R5 w - - 0 1"));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a1b1", "a1a2", "c1c3"}));
+}
