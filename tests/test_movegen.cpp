@@ -237,10 +237,10 @@ TEST(Pins, PinnedPiecesMoveOnlyAlongTheLine) {
         {"4k3/8/8/8/q2PK3/8/8/8 w - - 0 1", {}, "d4"},                                 // rank: no move
         {"4r1k1/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e2e3", "e2e4"}, "e2"},                  // file: pushes only
         {"4k3/8/8/8/8/5q2/4P3/3K4 w - - 0 1", {"e2f3"}, "e2"},                          // diagonal: takes the pinner
-        {"q3k3/1P6/8/8/8/8/8/7K w - - 0 1", {}, "b7"},
-        {"2b1k3/1P6/P7/8/8/8/8/K7 w - - 0 1", {"b7c8q", "b7c8n", "b7c8r", "b7c8b"}, "b7"},
+        {"q3k3/1P6/8/8/8/8/8/7K w - - 0 1", {"b7a8q", "b7a8n", "b7a8r", "b7a8b"}, "b7"},  // takes the pinner
+        {"2b1k3/1P6/K7/8/8/8/8/8 w - - 0 1", {"b7c8q", "b7c8n", "b7c8r", "b7c8b"}, "b7"},    // no push
         {"4k3/8/8/8/7b/8/5R2/4K3 w - - 0 1", {}, "f2"},                                 // rook on a diagonal
-        {"4r1k1/8/8/8/8/4Q3/8/4K3 w - - 0 1", {"e3e2", "e3e4", "e3e5", "e3e6", "e3e8"}, "e3"},
+        {"4r1k1/8/8/8/8/4Q3/8/4K3 w - - 0 1", {"e3e8", "e3e2", "e3e4", "e3e5", "e3e6", "e3e7"}, "e3"},
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
