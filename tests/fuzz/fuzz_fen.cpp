@@ -1,0 +1,45 @@
+// Arbitrary bytes as a FEN: accepted or not, the position stays sound, and an accepted one
+// survives making and taking back every legal move.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/move.h"
+#include "invariants.h"
+#include "movegen/movegen.h"
+
+using namespace mirefold;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        initBoardTables();
+        _parse_fen(sfen);
+        ready = true;
+    }
+    char fen[512];
+    std::size_t n = size < sizeof fen - 1 ? size : sizeof fen - 1;
+    std::memcpy(fen, data, n);
+    fen[n] = '\0';
+    _parse_fen(fen);
+    test::requireInvariants("_parse_fen");
+
+    int c = onmove;
+    int inCheck = generateMoves(attacked(kingpos[c], c), c, 0);
+    (void)inCheck;
+    int moves[256];
+    int num = movenum[0];
+    if (num > 256) std::abort();
+    std::memcpy(moves, movelist[0], sizeof(int) * std::size_t(num));
+    for (int i = 0; i < num; i++) {
+        doMove(moves[i], c);
+        test::requireInvariants("doMove");
+        if (attacked(kingpos[c], c)) std::abort();  // a generated move left the king in check
+        generateCaps(attacked(kingpos[c ^ 1], c ^ 1), c ^ 1, 1);
+        undoMove(moves[i], c);
+        test::requireInvariants("undoMove");
+    }
+    return 0;
+}
