@@ -1,0 +1,63 @@
+// Arbitrary bytes as the book file: the loader neither crashes nor corrupts the position,
+// and every line left in play is legal from the initial position to its end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "book/book.h"
+#include "invariants.h"
+#include "movegen/movegen.h"
+#include "protocol/analyze.h"
+
+using namespace mirefold;
+
+namespace {
+
+bool legalHere(int m) {
+    int c = onmove;
+    generateMoves(attacked(kingpos[c], c), c, 0);
+    for (int i = 0; i < movenum[0]; i++)
+        if (movelist[0][i] == m) return true;
+    return false;
+}
+
+void checkLines() {
+    int counted[2] = {0, 0};
+    for (int g = 0; g < BOOKLINES; g++) {
+        if (bkflag[g] == 2) continue;
+        if (bkflag[g] != 0 && bkflag[g] != 1) std::abort();
+        counted[bkflag[g]]++;
+        _parse_fen(sfen);
+        if (bkmove[g * BOOKPLIES] == 0) std::abort();  // a line in play has a first move
+        for (int k = 0; k < BOOKPLIES && bkmove[g * BOOKPLIES + k]; k++) {
+            int m = bkmove[g * BOOKPLIES + k];
+            if (!legalHere(m)) std::abort();
+            doMove(m, onmove);
+            onmove ^= 1;
+        }
+    }
+    if (counted[0] != bkcount[0] || counted[1] != bkcount[1]) std::abort();
+    _parse_fen(sfen);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static char path[64];
+    if (!path[0]) {
+        initTables();
+        std::snprintf(path, sizeof path, "/tmp/mirefold-fuzz-book-%d.pgn", int(getpid()));
+    }
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    _readbook(path);
+    test::requireInvariants("_readbook");
+    checkLines();
+    return 0;
+}
