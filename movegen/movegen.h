@@ -13,27 +13,27 @@ extern int movenum[64];
 int generateMoves(Bitboard ch, int c, int p);
 int generateCaps(Bitboard ch, int c, int p);
 
-inline void registerCaps(int base, Bitboard targets, int* row, int* num) {
+inline void registerCaps(int word, Bitboard targets, int* row, int* num) {
     while (targets) {
         int t = pullLsb(&targets);
-        row[(*num)++] = base | t << 6 | identPiece(t) << 19;
+        row[(*num)++] = word | t << 6 | identPiece(t) << 19;
     }
 }
 
-inline void registerMoves(int base, Bitboard caps, Bitboard quiets, int* row, int* num) {
-    registerCaps(base, caps, row, num);
+inline void registerMoves(int word, Bitboard caps, Bitboard quiets, int* row, int* num) {
+    registerCaps(word, caps, row, num);
     while (quiets) {
         int t = pullLsb(&quiets);
-        row[(*num)++] = base | t << 6;
+        row[(*num)++] = word | t << 6;
     }
 }
 
 // Each promotion as queen, knight, rook, bishop; captures first.
 inline void registerProms(int from, int c, Bitboard caps, Bitboard quiets, int* row, int* num) {
-    int base = from | PAWN << 15 | c << 18;
+    int word = from | PAWN << 15 | c << 18;
     while (caps) {
         int t = pullLsb(&caps);
-        int m = base | t << 6 | identPiece(t) << 19;
+        int m = word | t << 6 | identPiece(t) << 19;
         row[(*num)++] = m | QUEEN << 12;
         row[(*num)++] = m | KNIGHT << 12;
         row[(*num)++] = m | ROOK << 12;
@@ -41,7 +41,7 @@ inline void registerProms(int from, int c, Bitboard caps, Bitboard quiets, int* 
     }
     while (quiets) {
         int t = pullLsb(&quiets);
-        int m = base | t << 6;
+        int m = word | t << 6;
         row[(*num)++] = m | QUEEN << 12;
         row[(*num)++] = m | KNIGHT << 12;
         row[(*num)++] = m | ROOK << 12;
@@ -50,14 +50,14 @@ inline void registerProms(int from, int c, Bitboard caps, Bitboard quiets, int* 
 }
 
 // As registerMoves, keeping only targets the opponent does not attack.
-inline void registerKing(int base, Bitboard caps, Bitboard quiets, int* row, int* num, int c) {
+inline void registerKing(int word, Bitboard caps, Bitboard quiets, int* row, int* num, int c) {
     while (caps) {
         int t = pullLsb(&caps);
-        if (!battacked(t, c)) row[(*num)++] = base | t << 6 | identPiece(t) << 19;
+        if (!battacked(t, c)) row[(*num)++] = word | t << 6 | identPiece(t) << 19;
     }
     while (quiets) {
         int t = pullLsb(&quiets);
-        if (!battacked(t, c)) row[(*num)++] = base | t << 6;
+        if (!battacked(t, c)) row[(*num)++] = word | t << 6;
     }
 }
 

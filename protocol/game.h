@@ -13,6 +13,8 @@ extern int setupply;
 
 // The record holds at most this many plies, so that a search above it stays inside the stacks.
 inline constexpr int MAXGAMEPLY = 1024 - 64;
+// A game that fills the record ends as a draw, with the fifty-move rule's code.
+inline constexpr int GAME_TOO_LONG = DRAW_FIFTY;
 
 int execMove(int m);
 void undo();

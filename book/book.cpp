@@ -1,0 +1,175 @@
+// The opening book: loading "mirebook.pgn", choosing a book move, dropping lines that left the game.
+//
+// A book line is the first 32 plies of one game from the initial position, marked with the colour
+// the engine had in it. The file is a small subset of PGN: tag lines beginning with '[' name the
+// engine, move lines beginning with '1' hold the moves as "1.e4 e5 2.Nf3 Nc6 ...".
+#include "book/book.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/fen.h"
+#include "protocol/game.h"
+#include "protocol/loop.h"
+#include "protocol/notation.h"
+
+namespace mirefold {
+
+int bkmove[BOOKLINES * BOOKPLIES];
+int bkflag[BOOKLINES];
+int bkcount[3];
+int book;
+
+namespace {
+
+// A file line is read into 256 bytes, at most 254 characters (line end included) per read.
+constexpr int LINEBUF = 256, LINEREAD = 255;
+// Longest token of the book format.
+constexpr int TOKENMAX = 63;
+// Colour mark of a line that takes no part in play.
+constexpr int NOTINPLAY = 2;
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
+
+// Next blank-separated token of line from *pos. Copies at most TOKENMAX characters into tok and
+// moves *pos past the whole token; returns the token's full length, 0 at the end of the text.
+// Runs of several blanks separate like one, and nothing past the line's terminating zero is read.
+int nextToken(const char* line, int* pos, char* tok) {
+    while (line[*pos] && isBlank(line[*pos])) (*pos)++;
+    int n = 0;
+    while (line[*pos] && !isBlank(line[*pos])) {
+        if (n < TOKENMAX) tok[n] = line[*pos];
+        n++;
+        (*pos)++;
+    }
+    tok[n < TOKENMAX ? n : TOKENMAX] = '\0';
+    return n;
+}
+
+// The move text of a move-number token: after its first '.' up to the next '.' or its end.
+// Empty for "1." and for tokens without a period such as "1-0".
+void moveNumberText(const char* tok, char* text) {
+    const char* dot = std::strchr(tok, '.');
+    int n = 0;
+    if (dot)
+        for (const char* s = dot + 1; *s && *s != '.'; s++) text[n++] = *s;
+    text[n] = '\0';
+}
+
+// Tag line: a tag whose value starts with the engine's name sets the colour mark of line g.
+void readTagLine(const char* line, int g) {
+    char tag[TOKENMAX + 1], value[TOKENMAX + 1];
+    int pos = 0;
+    nextToken(line, &pos, tag);
+    if (nextToken(line, &pos, value) == 0) return;
+    if (std::strncmp(value, "\"Mirefold", 8) != 0) return;
+    bkflag[g] = std::strncmp(tag, "[Black", 6) == 0 ? 1 : 0;
+}
+
+// Reads one move of the line for side c and returns the word for its slot. Only while the position
+// still follows the line (*inStep) is a move played: after a slot that holds no move the position
+// stands still, and a later move, read there for the side not to move, would corrupt the board.
+int readLineMove(char* text, int c, bool* inStep) {
+    if (!text[0]) {  // a move number or result without move text: no move, no message
+        *inStep = false;
+        return 0;
+    }
+    int m = parseMove(text, c, 0);
+    if (m == 0) std::fprintf(stderr, "Illegal move: %s\n", text);
+    if (m < 0) std::printf("UNKNOWN COMMAND: %s\n", text);
+    if (m <= 0 || !*inStep || c != onmove) {
+        *inStep = false;
+        return 0;
+    }
+    execMove(m);
+    return m;
+}
+
+// Move line: replays the game from the initial position into the slots of line g.
+void readMoveLine(const char* line, int g) {
+    _parse_fen(sfen);
+    book = 0;  // no line dropping while the book loads
+    int* slot = bkmove + g * BOOKPLIES;
+    char tok[TOKENMAX + 1], text[TOKENMAX + 1];
+    int pos = 0, k = 0;
+    bool inStep = true;
+    while (k < BOOKPLIES) {
+        // A token too long for the format ends the line like any token that is no move number.
+        int n = nextToken(line, &pos, tok);
+        if (n == 0 || n > TOKENMAX || tok[0] < '1' || tok[0] > '9') break;
+        moveNumberText(tok, text);
+        slot[k++] = readLineMove(text, WHITE, &inStep);
+
+        n = nextToken(line, &pos, tok);
+        if (n == 0 || n > TOKENMAX || tok[0] == '*') break;
+        slot[k++] = readLineMove(tok, BLACK, &inStep);
+    }
+    if (k < BOOKPLIES) slot[k] = 0;
+    if (k > 0 && slot[0] != 0)
+        bkcount[bkflag[g]]++;
+    else
+        bkflag[g] = NOTINPLAY;
+}
+
+}  // namespace
+
+void _readbook(const char* name) {
+    book = 0;
+    bkcount[0] = bkcount[1] = bkcount[2] = 0;
+    for (int g = 0; g < BOOKLINES; g++) bkflag[g] = NOTINPLAY;
+
+    int g = 0;
+    if (std::FILE* f = name ? std::fopen(name, "r") : nullptr) {
+        char line[LINEBUF];
+        // fgets fails on a read error too (a directory opens but cannot be read), ending the loop.
+        while (g < BOOKLINES && std::fgets(line, LINEREAD, f)) {
+            if (line[0] == '[')
+                readTagLine(line, g);
+            else if (line[0] == '1')
+                readMoveLine(line, g++);
+        }
+        std::fclose(f);
+    }
+    // A mark set by tag lines after the last move line belongs to no line.
+    for (int i = g; i < BOOKLINES; i++) bkflag[i] = NOTINPLAY;
+
+    _parse_fen(sfen);
+    book = bkcount[0] > 0 || bkcount[1] > 0 ? 1 : 0;
+    engine = 1;
+    sd = 32;
+}
+
+int bookMove(int c, int p) {
+    if (!book) return 0;
+    if (c < 0 || c > 1 || bkcount[c] <= 0 || p < 0 || p >= BOOKPLIES) {
+        book = 0;
+        return 0;
+    }
+    // Every surviving line of side c is equally likely; the lines are counted in file order.
+    int r = std::rand() % bkcount[c];
+    for (int g = 0; g < BOOKLINES; g++) {
+        if (bkflag[g] != c || r-- > 0) continue;
+        int m = bkmove[g * BOOKPLIES + p];
+        if (!m) book = 0;
+        return m;
+    }
+    book = 0;
+    return 0;
+}
+
+void bookFollow(int m, int p) {
+    if (!book) return;
+    for (int g = 0; g < BOOKLINES; g++) {
+        int c = bkflag[g];
+        if (c != 0 && c != 1) continue;
+        const int* line = bkmove + g * BOOKPLIES;
+        // The line goes on only if it made this move and has a move for the next ply.
+        if (p >= 1 && p < BOOKPLIES && line[p - 1] == m && line[p] != 0) continue;
+        bkcount[c]--;
+        bkflag[g] = NOTINPLAY;
+    }
+}
+
+}  // namespace mirefold

@@ -1,0 +1,128 @@
+// Reading moves in coordinate or short algebraic form, and printing them in coordinate form.
+#include "protocol/notation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/move.h"
+#include "movegen/movegen.h"
+#include "protocol/game.h"
+#include "protocol/ponder.h"
+#include "search/search.h"
+
+namespace mirefold {
+
+namespace {
+
+bool isFile(char ch) { return ch >= 'a' && ch <= 'h'; }
+bool isRank(char ch) { return ch >= '1' && ch <= '8'; }
+int square(char file, char rank) { return (file - 'a') + 8 * (rank - '1'); }
+
+// Promotion piece named by ch, upper or lower case; 0 if ch names none.
+int promotionPiece(char ch) {
+    for (int i = 1; i < 8; i++)
+        if (ch == pieceChar[i] || ch == pieceChar[i] + 32) return i;
+    return 0;
+}
+
+}  // namespace
+
+int ismove(int m, int to, int from, int piece, int prom, char mark) {
+    if (moveTo(m) != to) return 0;
+    if (from < 0) {
+        if (movePiece(m) != piece) return 0;
+    } else if (moveFrom(m) != from) {
+        return 0;
+    }
+    if (isFile(mark) && (moveFrom(m) & 7) != mark - 'a') return 0;
+    if (isRank(mark) && (moveFrom(m) >> 3) != mark - '1') return 0;
+    if (prom && moveProm(m) != prom) return 0;
+    return 1;
+}
+
+int parseMove(char* buf, int side, int cand) {
+    // Castling is read as the king's move to its castling square.
+    if (std::strncmp(buf, "O-O-O", 5) == 0)
+        std::memcpy(buf, side ? "Kc8" : "Kc1", 4);
+    else if (std::strncmp(buf, "O-O", 3) == 0)
+        std::memcpy(buf, side ? "Kg8" : "Kg1", 4);
+
+    // The reading position only moves forward and never past the terminating zero.
+    const char* s = buf;
+    int piece = PAWN;
+    if (*s >= 'A' && *s <= 'Z') {
+        piece = 0;
+        for (int i = 1; i < 8; i++)
+            if (*s == pieceChar[i]) piece = i;
+        if (piece == 0) return -1;
+        s++;
+    }
+    if (*s == 'x') s++;
+    char mark = 0;
+    if (isRank(*s)) {
+        mark = *s++;
+        if (*s == 'x') s++;
+    }
+    if (!isFile(*s)) return -1;
+    char file = *s++;
+    if (*s == 'x') s++;
+    if (isFile(*s)) {
+        mark = file;
+        file = *s++;
+    }
+    if (!isRank(*s)) return -1;
+    int to = square(file, *s++);
+    int from = -1, prom = 0;
+    signed char next = static_cast<signed char>(*s);
+    if (next <= '/') {
+        // end of the text, a blank, a check or comment mark: short form
+    } else if (next == '=') {
+        prom = promotionPiece(s[1]);
+    } else {
+        if (!isFile(s[0]) || !isRank(s[1])) return -1;
+        from = to;
+        to = square(s[0], s[1]);
+        prom = promotionPiece(s[2]);
+    }
+
+    if (cand) return ismove(cand, to, from, piece, prom, mark) ? cand : 0;
+    generateMoves(attacked(kingpos[side], side), side, 0);
+    for (int i = 0; i < movenum[0]; i++)
+        if (ismove(movelist[0][i], to, from, piece, prom, mark)) return movelist[0][i];
+    return 0;
+}
+
+int parseMoveNExec(char* buf, int side, int* m) {
+    *m = parseMove(buf, side, 0);
+    // A full record takes no further move.
+    if (*m > 0 && (count & 0x3FF) >= MAXGAMEPLY) *m = 0;
+    if (*m == 0) {
+        std::fprintf(stderr, "Illegal move: %s\n", buf);
+        return -1;
+    }
+    if (*m == -1) {
+        std::printf("UNKNOWN COMMAND: %s\n", buf);
+        return -1;
+    }
+    return execMove(*m);
+}
+
+void displaym(int m) {
+    std::printf("%c%c%c%c", 'a' + (moveFrom(m) & 7), '1' + (moveFrom(m) >> 3), 'a' + (moveTo(m) & 7),
+                '1' + (moveTo(m) >> 3));
+    if (moveProm(m)) std::printf("%c", pieceChar[moveProm(m)] + 32);
+}
+
+void displaypv() {
+    if (pon) {
+        std::printf("(");
+        displaym(pon);
+        std::printf(") ");
+    }
+    for (int i = 0; i < pvlength[0]; i++) {
+        displaym(pv[0][i]);
+        std::printf(" ");
+    }
+}
+
+}  // namespace mirefold

@@ -1,0 +1,247 @@
+// The command interpreter and the command line, called in-process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "book/book.h"
+#include "protocol/analyze.h"
+#include "protocol/commands.h"
+#include "protocol/game.h"
+#include "protocol/loop.h"
+#include "search/search.h"
+#include "test_support.h"
+
+using namespace mirefold;
+using mirefold::test::setFen;
+
+namespace {
+
+constexpr const char* FEATURES_ANALYSIS =
+    "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 done=1\n";
+constexpr const char* OTHER_FEN = "4k3/8/8/8/8/8/4P3/4K3 b - - 3 12";
+
+// Settings at program load, restored around every test.
+class Commands : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(setFen(sfen));
+        engine = 1;
+        ponder = 0;
+        sd = 32;
+        ttime = 30000;
+        base = 5;
+        mps = inc = 0;
+        post = 1;
+        analyze = 0;
+        pondering = 0;
+    }
+    void TearDown() override { SetUp(); }
+
+    // protV2 on a copy of the line; what it prints goes to *out.
+    static int run(const char* line, std::string* out = nullptr) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "%s", line);
+        testing::internal::CaptureStdout();
+        int r = protV2(buf);
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        else EXPECT_EQ(printed, "") << line;
+        return r;
+    }
+};
+
+struct Position {
+    int cnt, side;
+    std::uint64_t hash;
+    bool operator==(const Position&) const = default;
+};
+Position position() { return {count, onmove, hashb}; }
+
+}  // namespace
+
+TEST_F(Commands, LoopCodesAndSilentCommands) {
+    struct {
+        const char* line;
+        int code;
+    } cases[] = {
+        {"quit\n", CMD_QUIT},     {"new\n", CMD_NEW},       {"remove\n", CMD_REMOVE},  {"protover 2\n", 0},
+        {"result 1-0 {White mates}\n", 0}, {"otim 1234\n", 0}, {"draw\n", 0},     {"stop\n", 0},
+        {"st 30\n", 0},           {"bk\n", 0},              {"hint\n", 0},             {"computer\n", 0},
+        {"accepted setboard\n", 0}, {"random\n", 0},        {"rating 2100 1800\n", 0}, {"name Some One\n", 0},
+        {".\n", 0},               {"exit\n", 0},
+        // Not commands: the caller reads them as moves.
+        {"white\n", CMD_NONE},    {"black\n", CMD_NONE},    {"ping 1\n", CMD_NONE},    {"edit\n", CMD_NONE},
+        {"?\n", CMD_NONE},        {"\n", CMD_NONE},         {"", CMD_NONE},            {"e2e4\n", CMD_NONE},
+        {"Quit\n", CMD_NONE},     {"qui\n", CMD_NONE},      {"remov\n", CMD_NONE},     {"hello\n", CMD_NONE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.line), c.code) << c.line;
+    EXPECT_EQ(engine, 1);  // "result" and the ignored commands leave the engine's colour
+    EXPECT_EQ(analyze, 0);
+}
+
+TEST_F(Commands, FeatureLine) {
+    std::string out;
+    EXPECT_EQ(run("xboard\n", &out), 0);
+    EXPECT_EQ(out, FEATURES_ANALYSIS);
+    EXPECT_EQ(run("xboardfoo", &out), 0);
+    EXPECT_EQ(out, FEATURES_ANALYSIS);
+}
+
+TEST_F(Commands, ModesAndColour) {
+    EXPECT_EQ(run("force\n"), 0);
+    EXPECT_EQ(engine, -1);
+    EXPECT_EQ(run("go\n"), 0);
+    EXPECT_EQ(engine, WHITE);
+    EXPECT_EQ(run("goodbye\n"), 0);  // any line beginning with "go"
+    EXPECT_EQ(engine, WHITE);
+    EXPECT_EQ(run("hard\n"), 0);
+    EXPECT_EQ(ponder, 1);
+    EXPECT_EQ(run("easy\n"), 0);
+    EXPECT_EQ(ponder, 0);
+    EXPECT_EQ(run("nopost\n"), 0);
+    EXPECT_EQ(post, 0);
+    EXPECT_EQ(run("post\n"), 0);
+    EXPECT_EQ(post, 1);
+    // While pondering the expected reply is on the board: the side really to move is the other.
+    pondering = 1;
+    EXPECT_EQ(run("go\n"), 0);
+    EXPECT_EQ(engine, BLACK);
+}
+
+TEST_F(Commands, NumbersAtFixedOffsets) {
+    EXPECT_EQ(run("sd 5\n"), 0);
+    EXPECT_EQ(sd, 5);
+    for (const char* keep : {"sd\n", "sd", "sd x\n", "sdfoo\n"}) {
+        EXPECT_EQ(run(keep), 0) << keep;
+        EXPECT_EQ(sd, 5) << keep;
+    }
+    EXPECT_EQ(run("time 6000\n"), 0);
+    EXPECT_EQ(ttime, 6000);
+    for (const char* keep : {"time\n", "time", "time \n", "time abc\n"}) {
+        EXPECT_EQ(run(keep), 0) << keep;
+        EXPECT_EQ(ttime, 6000) << keep;
+    }
+    EXPECT_EQ(run("time -150\n"), 0);
+    EXPECT_EQ(ttime, -150);
+    EXPECT_EQ(run("time 99999999999999\n"), 0);  // clamped, never undefined
+    EXPECT_EQ(ttime, 2147483647);
+}
+
+TEST_F(Commands, Level) {
+    struct {
+        const char* line;
+        int mps, base, inc;
+    } cases[] = {
+        {"level 40 5 0\n", 40, 5, 0},
+        {"level 0 2 12\n", 0, 2, 12},
+        {"level 40 5:30 7\n", 40, 5, 12},  // the colon stops the reading: inc stays
+        {"level 30\n", 30, 5, 12},
+        {"level\n", 30, 5, 12},
+        {"leve\n", 30, 5, 12},
+        {"leve", 30, 5, 12},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), 0) << c.line;
+        EXPECT_EQ(mps, c.mps) << c.line;
+        EXPECT_EQ(base, c.base) << c.line;
+        EXPECT_EQ(inc, c.inc) << c.line;
+    }
+}
+
+TEST_F(Commands, SetboardAndUndo) {
+    std::string out;
+    book = 1;
+    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 12\n"), 0);
+    EXPECT_EQ(book, 0);
+    EXPECT_EQ(engine, 1);
+    EXPECT_EQ(onmove, BLACK);
+    EXPECT_EQ(count, 3 << 10 | 23);
+    Position set = position();
+
+    // A rejected position keeps the game as it was.
+    for (const char* bad : {"setboard nonsense\n", "setboard\n", "setboard", "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n"}) {
+        EXPECT_EQ(run(bad, &out), 0) << bad;
+        EXPECT_EQ(out, "tellusererror Illegal position\n") << bad;
+        EXPECT_TRUE(position() == set) << bad;
+    }
+
+    // Nothing below the set-up ply is taken back.
+    EXPECT_EQ(run("undo\n"), 0);
+    EXPECT_TRUE(position() == set);
+}
+
+// While a ponder search has its trial moves on the board, the commands that change the
+// position are left to the main loop; harmless ones are carried out at once.
+TEST_F(Commands, PositionCommandsWaitForThePonderSearch) {
+    ASSERT_TRUE(setFen(OTHER_FEN));
+    Position before = position();
+    pondering = 1;
+    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n"), CMD_DEFER);
+    EXPECT_EQ(run("undo\n"), CMD_DEFER);
+    EXPECT_TRUE(position() == before);
+    EXPECT_EQ(run("time 100\n"), 0);
+    EXPECT_EQ(ttime, 100);
+    EXPECT_EQ(run("sd 7\n"), 0);
+    EXPECT_EQ(sd, 7);
+}
+
+TEST_F(Commands, AnalyzeModeCommands) {
+    ASSERT_TRUE(setFen(OTHER_FEN));
+    Position before = position();
+    book = 1;
+    EXPECT_EQ(run("analyze\n"), 0);
+    EXPECT_EQ(analyze, 1);
+    EXPECT_EQ(book, 0);
+    EXPECT_EQ(sd, 86);
+    EXPECT_EQ(engine, BLACK);
+    EXPECT_TRUE(position() == before);
+    EXPECT_EQ(run(".\n"), 0);
+    EXPECT_EQ(run("exit\n"), 0);
+    EXPECT_EQ(analyze, 0);
+    EXPECT_EQ(engine, BLACK);
+    EXPECT_EQ(sd, 86);
+    EXPECT_EQ(run("exit\n"), 0);  // no effect when the mode is off
+    EXPECT_EQ(analyze, 0);
+    EXPECT_EQ(run("new\n"), CMD_NEW);
+}
+
+namespace {
+
+struct CommandLine {
+    std::vector<const char*> args;
+    int sd, ttime, engine;
+    bool startPosition;
+};
+
+}  // namespace
+
+TEST_F(Commands, CommandLine) {
+    const char* fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    const CommandLine cases[] = {
+        {{}, 32, 30000, 1, true},
+        {{"-sd"}, 32, 99999999, 1, true},
+        {{"-sd", "6"}, 6, 99999999, 1, true},
+        {{"-sdepth", "7"}, 7, 99999999, 1, true},  // three characters are compared
+        {{"-sd", "abc"}, 32, 99999999, 1, true},
+        {{"-sd", "6", fen}, 6, 99999999, -1, false},
+        {{"-sd", "6", "no position"}, 6, 99999999, -1, true},
+        {{"-sd", "6", fen, "more"}, 6, 99999999, -1, false},
+        {{"-s", "6"}, 32, 30000, 1, true},
+        {{"6", "-sd"}, 32, 30000, 1, true},
+    };
+    for (const CommandLine& c : cases) {
+        SetUp();
+        std::vector<char*> argv{const_cast<char*>("mirefold")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        applyCommandLine(int(argv.size()) - 1, argv.data());
+        std::string what = c.args.empty() ? "(none)" : c.args[0] + std::string(c.args.size() > 1 ? " ..." : "");
+        EXPECT_EQ(sd, c.sd) << what;
+        EXPECT_EQ(ttime, c.ttime) << what;
+        EXPECT_EQ(engine, c.engine) << what;
+        EXPECT_EQ(count == 0 && flags == 960, c.startPosition) << what;
+    }
+}

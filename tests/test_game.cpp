@@ -1,0 +1,304 @@
+// The game record: playing and taking back moves, draw rules and result lines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "book/book.h"
+#include "movegen/movegen.h"
+#include "protocol/analyze.h"
+#include "protocol/game.h"
+#include "search/order.h"
+#include "search/search.h"
+#include "test_support.h"
+
+using namespace mirefold;
+using mirefold::test::setFen;
+
+namespace {
+
+int square(const char* s) { return (s[0] - 'a') + 8 * (s[1] - '1'); }
+
+// The generated move of the side to move with this coordinate text, 0 if there is none.
+int generated(const char* text) {
+    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+    int prom = text[4] ? int(std::strchr(pieceChar, text[4] - 32) - pieceChar) : 0;
+    for (int i = 0; i < movenum[0]; i++) {
+        int m = movelist[0][i];
+        if (moveFrom(m) == square(text) && moveTo(m) == square(text + 2) && moveProm(m) == prom) return m;
+    }
+    return 0;
+}
+
+struct Played {
+    std::vector<int> codes;  // execMove's result for each move
+    std::string out;         // everything printed
+};
+
+// Plays the moves with execMove; stops at the first that is not legal (its code is then -1).
+Played play(std::initializer_list<const char*> moves) {
+    Played p;
+    testing::internal::CaptureStdout();
+    for (const char* text : moves) {
+        int m = generated(text);
+        if (!m) {
+            p.codes.push_back(-1);
+            break;
+        }
+        p.codes.push_back(execMove(m));
+    }
+    p.out = testing::internal::GetCapturedStdout();
+    return p;
+}
+
+struct Snapshot {
+    Bitboard pieces[8], colours[2];
+    int kings[2], material, fl, cnt, side;
+    std::uint64_t hash;
+};
+
+Snapshot snapshot() {
+    Snapshot s;
+    std::memcpy(s.pieces, pieceb, sizeof pieceb);
+    std::memcpy(s.colours, colorb, sizeof colorb);
+    s.kings[0] = kingpos[0];
+    s.kings[1] = kingpos[1];
+    s.material = mat;
+    s.fl = flags;
+    s.cnt = count;
+    s.side = onmove;
+    s.hash = hashb;
+    return s;
+}
+
+void expectSame(const Snapshot& a, const Snapshot& b) {
+    EXPECT_EQ(std::memcmp(a.pieces, b.pieces, sizeof a.pieces), 0);
+    EXPECT_EQ(std::memcmp(a.colours, b.colours, sizeof a.colours), 0);
+    EXPECT_EQ(a.kings[0], b.kings[0]);
+    EXPECT_EQ(a.kings[1], b.kings[1]);
+    EXPECT_EQ(a.material, b.material);
+    EXPECT_EQ(a.fl, b.fl);
+    EXPECT_EQ(a.cnt, b.cnt);
+    EXPECT_EQ(a.side, b.side);
+    EXPECT_EQ(a.hash, b.hash);
+}
+
+struct ResultCase {
+    const char* name;
+    const char* fen;
+    std::initializer_list<const char*> moves;
+    int code;          // result of the last move
+    const char* line;  // all that is printed
+};
+
+const ResultCase resultCases[] = {
+    {"fool's mate", sfen, {"f2f3", "e7e5", "g2g4", "d8h4"}, WHITE_MATED, "0-1 {Black mates}\n"},
+    {"scholar's mate", sfen, {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"}, BLACK_MATED,
+     "1-0 {White mates}\n"},
+    {"stalemate", "k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", {"b1b6"}, STALEMATE, "1/2-1/2 {Stalemate}\n"},
+    {"hundredth reversible ply", "4k3/8/8/8/8/8/8/R3K3 w - - 99 70", {"a1a2"}, DRAW_FIFTY,
+     "1/2-1/2 {Draw by Fifty Move Rule}\n"},
+    {"ninety-ninth reversible ply", "4k3/8/8/8/8/8/8/R3K3 w - - 98 70", {"a1a2"}, GAME_ON, ""},
+    {"bishop against knight after a capture", "4k3/8/8/8/8/8/3p4/2B1K2n w - - 0 1", {"c1d2"}, DRAW_MATERIAL,
+     "1/2-1/2 {Insufficient material}\n"},
+    {"two knights against a king", "4k3/8/8/8/8/8/3p4/1N2K1N1 w - - 0 1", {"b1d2"}, GAME_ON, ""},
+    {"king and pawn against a king", "4k3/8/8/8/8/8/3n1P2/4K3 w - - 0 1", {"e1d2"}, GAME_ON, ""},
+    // The material rule is looked at only within three plies of the last capture or pawn move.
+    {"bishop against king long after the capture", "4k3/8/8/8/8/8/8/2B1K3 w - - 10 40", {"e1d1"}, GAME_ON, ""},
+    // The record is full at ply 960: the game ends there.
+    {"record full", "4k3/8/8/8/8/8/8/R3K3 b - - 0 480", {"e8d8"}, 2, "1/2-1/2 {Game too long}\n"},
+    {"mate on the last ply of the record", "r7/8/8/8/8/6k1/8/7K b - - 0 480", {"a8a1"}, WHITE_MATED,
+     "0-1 {Black mates}\n"},
+};
+
+}  // namespace
+
+TEST(ExecMove, ResultCodesAndLines) {
+    for (const ResultCase& c : resultCases) {
+        ASSERT_TRUE(setFen(c.fen)) << c.name;
+        Played p = play(c.moves);
+        ASSERT_EQ(p.codes.size(), c.moves.size()) << c.name;
+        EXPECT_EQ(p.codes.back(), c.code) << c.name;
+        EXPECT_EQ(p.out, c.line) << c.name;
+    }
+}
+
+// The third occurrence of a position is a draw, the second is not. The set-up position's own
+// slot is written only by a search, so the knights' first square counts from ply 1.
+TEST(ExecMove, ThreefoldRepetition) {
+    ASSERT_TRUE(setFen(sfen));
+    Played p = play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3"});
+    EXPECT_EQ(p.codes, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, DRAW_REPETITION}));
+    EXPECT_EQ(p.out, "1/2-1/2 {Draw by Repetition}\n");
+}
+
+// Positions that differ only in castling rights are different positions.
+TEST(ExecMove, CastlingRightsSeparateRepetitions) {
+    ASSERT_TRUE(setFen("rn2k2r/8/8/8/8/8/8/RN2K2R w KQkq - 0 1"));
+    Played p = play({"b1c3", "b8c6", "c3b1", "c6b8", "h1g1", "h8g8", "g1h1", "g8h8",  // back, without O-O rights
+                     "b1c3", "b8c6", "c3b1", "c6b8", "b1c3", "b8c6", "c3b1", "c6b8"});
+    std::vector<int> expected(16, 0);
+    expected.back() = DRAW_REPETITION;
+    EXPECT_EQ(p.codes, expected);
+}
+
+// A halfmove clock larger than the ply number: the scan stops at slot 0 and still finds
+// the repetition among the plies played.
+TEST(ExecMove, RepetitionAfterSetUpWithLongClock) {
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 60 2"));
+    ASSERT_EQ(count & 0x3FF, 2);
+    Played p = play({"a1a2", "e8d8", "a2a1", "d8e8", "a1a2", "e8d8", "a2a1", "d8e8", "a1a2"});
+    EXPECT_EQ(p.codes, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, DRAW_REPETITION}));
+}
+
+TEST(IsDraw, CountsEarlierOccurrencesWithinTheReversiblePlies) {
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
+    play({"a1a2", "e8d8", "a2a1", "d8e8", "a1a2"});
+    std::uint64_t key = positionKey(onmove);
+    EXPECT_EQ(isDraw(key, 1), DRAW_REPETITION);  // the search's rule: one earlier occurrence
+    EXPECT_EQ(isDraw(key, 2), 0);
+    EXPECT_EQ(isDraw(key ^ 1, 1), 0);
+
+    // The scan reaches the position right after the last pawn move, and nothing before it.
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1"));
+    play({"a1a2", "e8d8", "a2a1", "d8e8", "e2e3", "e8d8", "a1a2", "d8e8", "a2a1"});
+    int p = count & 0x3FF;
+    ASSERT_EQ(count >> 10, 4);
+    key = hstack[p];
+    EXPECT_EQ(isDraw(key, 1), DRAW_REPETITION);  // slot p - 4, right after e2e3
+    hstack[p - 4] = 0;
+    hstack[p - 5] = key;
+    EXPECT_EQ(isDraw(key, 1), 0);
+    hstack[p - 1] = key;  // the ply before is never compared
+    EXPECT_EQ(isDraw(key, 1), 0);
+}
+
+// An ended game needs the side to move without a legal move, even when the position also repeats.
+TEST(ExecMove, StalemateBeforeRepetition) {
+    ASSERT_TRUE(setFen("k7/8/2K5/8/8/8/8/1Q6 w - - 20 30"));
+    int m = generated("b1b6");
+    testing::internal::CaptureStdout();
+    execMove(m);
+    testing::internal::GetCapturedStdout();
+    std::uint64_t key = hstack[count & 0x3FF];
+    undo();
+    int p = count & 0x3FF;
+    hstack[p - 1] = key;  // pretend the position after b1b6 stood there twice already
+    hstack[p - 3] = key;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(execMove(m), STALEMATE);
+    EXPECT_EQ(isDraw(hstack[count & 0x3FF], 2), DRAW_REPETITION);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1/2-1/2 {Stalemate}\n");
+}
+
+TEST(ExecMove, RecordsKeyAndAgesOrdering) {
+    ASSERT_TRUE(setFen(sfen));
+    for (int k = 0; k < 128; k++) killer[k] = k + 1;
+    history[0x123] = 7;
+    play({"e2e4"});
+    EXPECT_EQ(hstack[1], positionKey(BLACK));
+    EXPECT_EQ(killer[0], 2);
+    EXPECT_EQ(killer[126], 128);
+    EXPECT_EQ(killer[127], 128);
+    EXPECT_EQ(history[0x123], 0);
+    for (int k = 0; k < 128; k++) killer[k] = 0;
+}
+
+// While the ponder search is set up nothing is printed and only "no legal move" is reported.
+TEST(ExecMove, PonderSetUpIsSilent) {
+    ASSERT_TRUE(setFen(sfen));
+    pondering = 1;
+    Played p = play({"f2f3", "e7e5", "g2g4", "d8h4"});
+    pondering = 0;
+    EXPECT_EQ(p.codes, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(p.out, "");
+
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 99 70"));
+    pondering = 1;
+    p = play({"a1a2"});
+    pondering = 0;
+    EXPECT_EQ(p.codes, (std::vector<int>{0}));
+    EXPECT_EQ(p.out, "");
+}
+
+// In analyze mode mates and stalemates are not announced; draws are.
+TEST(ExecMove, AnalyzeModeHidesMatesOnly) {
+    analyze = 1;
+    ASSERT_TRUE(setFen(sfen));
+    Played mate = play({"f2f3", "e7e5", "g2g4", "d8h4"});
+    ASSERT_TRUE(setFen("k7/8/2K5/8/8/8/8/1Q6 w - - 0 1"));
+    Played stalemate = play({"b1b6"});
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 99 70"));
+    Played fifty = play({"a1a2"});
+    analyze = 0;
+    EXPECT_EQ(mate.codes.back(), WHITE_MATED);
+    EXPECT_EQ(mate.out, "");
+    EXPECT_EQ(stalemate.codes.back(), STALEMATE);
+    EXPECT_EQ(stalemate.out, "");
+    EXPECT_EQ(fifty.out, "1/2-1/2 {Draw by Fifty Move Rule}\n");
+}
+
+// Castling, en passant and promotion come back exactly, the move word read from the stack.
+TEST(Undo, RestoresEveryKindOfMove) {
+    struct {
+        const char* fen;
+        const char* move;
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 10", "e1g1"}, {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3 10", "e8c8"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 20", "e5d6"},    {"1r5k/P7/8/8/8/8/8/4K3 w - - 0 30", "a7b8n"},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 7 5", "e2e4"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setFen(c.fen)) << c.fen;
+        Snapshot before = snapshot();
+        Played p = play({c.move});
+        ASSERT_EQ(p.codes.size(), 1u) << c.move;
+        ASSERT_NE(p.codes[0], -1) << c.move;
+        undo();
+        expectSame(before, snapshot());
+    }
+}
+
+// Nothing below the set-up ply can be taken back.
+TEST(Undo, StopsAtTheSetUpPly) {
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 6"));
+    ASSERT_EQ(setupply, 11);
+    Snapshot start = snapshot();
+    undo();
+    expectSame(start, snapshot());
+    play({"e8d8", "e2e4"});
+    undo();
+    undo();
+    expectSame(start, snapshot());
+    undo();
+    expectSame(start, snapshot());
+}
+
+// Lines that a move dropped stay dropped when the move is taken back.
+TEST(ExecMove, DropsBookLinesThatLeaveTheGame) {
+    ASSERT_TRUE(setFen(sfen));
+    int e2e4 = generated("e2e4"), d2d4 = generated("d2d4");
+    for (int g = 0; g < BOOKLINES; g++) bkflag[g] = 2;
+    bkcount[0] = 0;
+    bkcount[1] = 2;
+    bkflag[0] = bkflag[1] = 1;
+    std::memset(bkmove, 0, 2 * BOOKPLIES * sizeof bkmove[0]);
+    bkmove[0] = e2e4;
+    bkmove[1] = 1;  // any non-zero word: the line goes on
+    bkmove[BOOKPLIES] = d2d4;
+    bkmove[BOOKPLIES + 1] = 1;
+    book = 1;
+    play({"e2e4"});
+    EXPECT_EQ(bkflag[0], 1);
+    EXPECT_EQ(bkflag[1], 2);
+    EXPECT_EQ(bkcount[1], 1);
+    undo();
+    EXPECT_EQ(bkflag[1], 2);
+    EXPECT_EQ(bkcount[1], 1);
+    book = 0;
+    bkflag[0] = 2;
+    bkcount[1] = 0;
+}

@@ -1,0 +1,366 @@
+// Input that arrives while the engine searches or ponders, and analyze mode, through the
+// built programs. These runs wait for the engine's output before they send the next line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "engine_process.h"
+#include "movegen/movegen.h"
+#include "protocol/game.h"
+#include "protocol/notation.h"
+#include "test_support.h"
+
+using namespace mirefold;
+using mirefold::test::EngineProcess;
+using mirefold::test::isThinkingLine;
+using mirefold::test::runEngine;
+using mirefold::test::splitLines;
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+std::vector<Program> programs() {
+    std::vector<Program> p;
+#ifdef MIREFOLD_X64_PATH
+    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH});
+#endif
+    p.push_back({"plain edition", MIREFOLD_PLAIN_PATH});
+    return p;
+}
+
+std::vector<Program> analysisPrograms() {
+    std::vector<Program> p;
+#ifdef MIREFOLD_X64_PATH
+    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH});
+#endif
+#ifdef MIREFOLD_X86_PATH
+    p.push_back({"mirefold-x86", MIREFOLD_X86_PATH});
+#endif
+    return p;
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool isPonderLine(const std::string& l) { return isThinkingLine(l) && contains(l, "  ("); }
+// The first iteration of a search that does not ponder: a search started afresh.
+bool isFreshStart(const std::string& l) { return isThinkingLine(l) && l.compare(0, 3, " 1 ") == 0 && !contains(l, "("); }
+bool isAnnouncement(const std::string& l) { return contains(l, ". ... "); }
+
+// The lines that begin at or after offset `mark` of the output.
+std::vector<std::string> linesSince(const std::string& out, std::size_t mark) { return splitLines(out.substr(mark)); }
+std::size_t endOfLastLine(const std::string& out) {
+    std::size_t nl = out.rfind('\n');
+    return nl == std::string::npos ? 0 : nl + 1;
+}
+int countLines(const std::vector<std::string>& lines, bool (*pred)(const std::string&)) {
+    int n = 0;
+    for (const std::string& l : lines) n += pred(l);
+    return n;
+}
+
+constexpr const char* BLACK_FORCED = "7K/8/8/8/8/8/1R6/k7 b - - 0 1";  // Ka1xb2, then a bare-kings draw
+constexpr const char* SCHOLAR = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+
+// The opponent opens with e2e4 against the engine (black), which answers and then ponders.
+struct PonderGame {
+    std::string answer;  // the engine's move
+    std::string reply;   // the move it expects and ponders on
+    std::string other;   // a legal move of the opponent other than the expected one
+};
+
+bool startPondering(EngineProcess& e, PonderGame* g) {
+    e.send("time 100\nlevel 0 5 0\nhard\npost\ne2e4\n");
+    std::string line;
+    if (!e.waitForPrefix("1. ... ", &line)) return false;
+    g->answer = line.substr(7);
+    if (!e.waitForLine(isPonderLine, &line)) return false;
+    std::size_t open = line.find("  (") + 3;
+    g->reply = line.substr(open, line.find(')', open) - open);
+
+    mirefold::test::setFen(sfen);
+    for (const std::string& text : {std::string("e2e4"), g->answer}) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%s", text.c_str());
+        int m = parseMove(buf, onmove, 0);
+        if (m <= 0) return false;
+        testing::internal::CaptureStdout();
+        execMove(m);
+        testing::internal::GetCapturedStdout();
+    }
+    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+    for (int i = 0; i < movenum[0] && g->other.empty(); i++) {
+        int m = movelist[0][i];
+        std::string s{char('a' + (moveFrom(m) & 7)), char('1' + (moveFrom(m) >> 3)), char('a' + (moveTo(m) & 7)),
+                      char('1' + (moveTo(m) >> 3))};
+        if (s != g->reply.substr(0, 4)) g->other = s;
+    }
+    return !g->other.empty();
+}
+
+}  // namespace
+
+// The expected reply turns the ponder search into the real one: no new search starts.
+TEST(Pondering, HitContinuesTheSameSearch) {
+    for (const Program& p : programs()) {
+        EngineProcess e(p.path);
+        PonderGame g;
+        ASSERT_TRUE(startPondering(e, &g)) << p.name << "\n" << e.out;
+        std::size_t mark = endOfLastLine(e.out);
+        e.send(g.reply + "\n");
+        EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
+        std::vector<std::string> after = linesSince(e.out, mark);
+        EXPECT_EQ(countLines(after, isFreshStart), 0) << p.name << "\n" << e.out;
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.err, "") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// Clock and other settings change during the ponder search but not its limits: after the hit
+// the search still ends by the limits set when it started.
+TEST(Pondering, HarmlessCommandsLetItGoOn) {
+    for (const Program& p : programs()) {
+        EngineProcess e(p.path);
+        PonderGame g;
+        ASSERT_TRUE(startPondering(e, &g)) << p.name << "\n" << e.out;
+        std::size_t mark = endOfLastLine(e.out);
+        e.send("time 99999999\notim 100\nlevel 0 60 30\nsd 40\npost\nhard\nresult *\nxboard\n");
+        EXPECT_TRUE(e.waitForPrefix("feature ")) << p.name;
+        e.send(g.reply + "\n");
+        EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
+        std::vector<std::string> after = linesSince(e.out, mark);
+        EXPECT_EQ(countLines(after, isFreshStart), 0) << p.name << "\n" << e.out;
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.err, "") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// Another move stops the ponder search; the reply is taken back, the move played, and the
+// engine searches afresh (with the depth limit given during pondering).
+TEST(Pondering, MissStartsAFreshSearch) {
+    for (const Program& p : programs()) {
+        EngineProcess e(p.path);
+        PonderGame g;
+        ASSERT_TRUE(startPondering(e, &g)) << p.name << "\n" << e.out;
+        std::size_t mark = endOfLastLine(e.out);
+        e.send("sd 2\n" + g.other + "\n");
+        EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
+        std::vector<std::string> after = linesSince(e.out, mark);
+        EXPECT_EQ(countLines(after, isFreshStart), 1) << p.name << "\n" << e.out;
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.err, "") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// The message for an illegal move comes once the reply is taken back; the loop then waits.
+TEST(Pondering, IllegalMoveStopsIt) {
+    for (const Program& p : programs()) {
+        EngineProcess e(p.path);
+        PonderGame g;
+        ASSERT_TRUE(startPondering(e, &g)) << p.name << "\n" << e.out;
+        e.send("e2e5\n");
+        std::size_t mark = endOfLastLine(e.out);
+        e.send("sd 2\n" + g.other + "\n");
+        EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
+        EXPECT_EQ(countLines(linesSince(e.out, mark), isFreshStart), 1) << p.name << "\n" << e.out;
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.err, "Illegal move: e2e5\n\n") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// Lines that stop pondering; in each case the board is back at the real position.
+TEST(Pondering, LinesThatStopIt) {
+    for (const Program& p : programs()) {
+        // "easy": stops, waits; the next move gets a fresh search and no ponder search follows.
+        {
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            e.send("easy\nsd 2\n" + g.reply + "\n");
+            EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
+            e.send("quit\n");
+            EngineProcess::Result r = e.finish();
+            std::vector<std::string> after = linesSince(r.out, mark);
+            EXPECT_EQ(countLines(after, isFreshStart), 1) << p.name << " easy\n" << r.out;
+            EXPECT_EQ(r.err, "") << p.name << " easy";
+            EXPECT_EQ(r.status, 0) << p.name;
+        }
+        // "force": stops; the reply is then an ordinary legal move and nothing is searched.
+        {
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            e.send("force\n" + g.reply + "\nquit\n");
+            EngineProcess::Result r = e.finish();
+            std::vector<std::string> after = linesSince(r.out, mark);
+            EXPECT_EQ(countLines(after, isFreshStart), 0) << p.name << " force\n" << r.out;
+            EXPECT_EQ(countLines(after, isAnnouncement), 0) << p.name << " force\n" << r.out;
+            EXPECT_EQ(r.err, "") << p.name << " force";
+            EXPECT_EQ(r.status, 0) << p.name;
+        }
+        // "go": the engine takes over the side really to move, white, at once.
+        {
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            e.send("sd 2\ngo\n");
+            EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
+            EXPECT_EQ(countLines(linesSince(e.out, mark), isFreshStart), 1) << p.name << " go\n" << e.out;
+            EngineProcess::Result r = e.finish();
+            EXPECT_EQ(r.err, "") << p.name << " go";
+            EXPECT_EQ(r.status, 0) << p.name;
+        }
+        // "quit" and the end of input: the program ends without playing.
+        for (bool endOfInput : {false, true}) {
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            if (!endOfInput) e.send("quit\n");
+            EngineProcess::Result r = e.finish();
+            EXPECT_EQ(countLines(linesSince(r.out, mark), isAnnouncement), 0) << p.name << "\n" << r.out;
+            EXPECT_EQ(r.err, "") << p.name;
+            EXPECT_EQ(r.status, 0) << p.name << (endOfInput ? " end of input" : " quit");
+        }
+    }
+}
+
+// "setboard" and "undo" wait until the ponder search has taken its moves back.
+TEST(Pondering, PositionCommandsWaitForTheSearch) {
+    for (const Program& p : programs()) {
+        {
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            e.send(std::string("nopost\nsetboard ") + BLACK_FORCED + "\n");
+            EXPECT_TRUE(e.waitForPrefix("1/2-1/2 {Insufficient material}")) << p.name << "\n" << e.out;
+            std::vector<std::string> after = linesSince(e.out, mark);
+            EXPECT_NE(std::find(after.begin(), after.end(), "1. ... a1b2"), after.end()) << p.name << "\n" << e.out;
+            EngineProcess::Result r = e.finish();
+            EXPECT_EQ(r.err, "") << p.name;
+            EXPECT_EQ(r.status, 0) << p.name;
+        }
+        {
+            // The engine's own move is taken back, so it is to move again and searches anew.
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            e.send("sd 2\nundo\n");
+            EXPECT_TRUE(e.waitForPrefix("1. ... ")) << p.name;
+            EXPECT_EQ(countLines(linesSince(e.out, mark), isFreshStart), 1) << p.name << "\n" << e.out;
+            EngineProcess::Result r = e.finish();
+            EXPECT_EQ(r.err, "") << p.name;
+            EXPECT_EQ(r.status, 0) << p.name;
+        }
+    }
+}
+
+// When the expected reply would mate the engine there is nothing to ponder on.
+TEST(Pondering, NotWhenTheReplyEndsTheGame) {
+    for (const Program& p : programs()) {
+        EngineProcess e(p.path);
+        e.send("hard\npost\nsd 3\nsetboard k7/8/1K6/8/8/8/8/7R b - - 0 1\n");
+        std::string line;
+        ASSERT_TRUE(e.waitForPrefix("1. ... ", &line)) << p.name;
+        EXPECT_EQ(line, "1. ... a8b8");
+        e.send("quit\n");
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(countLines(splitLines(r.out), isPonderLine), 0) << p.name << "\n" << r.out;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// Any line stops the engine's own search at its next poll; the move is still played and the
+// line is handled afterwards.
+TEST(Searching, InputDuringTheEnginesSearch) {
+    for (const Program& p : programs()) {
+        for (const char* line : {"quit\n", "xboard\n", ""}) {
+            EngineProcess e(p.path);
+            e.send("post\ntime 360000\ne2e4\n");
+            ASSERT_TRUE(e.waitForLine(isThinkingLine)) << p.name;
+            if (*line) e.send(line);
+            EngineProcess::Result r = e.finish();  // closes the input: its end stops the search too
+            std::vector<std::string> lines = splitLines(r.out);
+            auto move = std::find_if(lines.begin(), lines.end(), isAnnouncement);
+            ASSERT_NE(move, lines.end()) << p.name << " " << line << r.out;
+            EXPECT_EQ(move->substr(0, 7), "1. ... ");
+            auto feature =
+                std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return contains(l, "feature"); });
+            EXPECT_EQ(feature != lines.end(), std::strcmp(line, "xboard\n") == 0) << p.name;
+            if (feature != lines.end()) {
+                EXPECT_GT(feature - lines.begin(), move - lines.begin()) << p.name;
+            }
+            EXPECT_EQ(r.err, "") << p.name;
+            EXPECT_EQ(r.status, 0) << p.name << " " << line;
+        }
+    }
+}
+
+// "new" starts a game with the clock, posting and pondering settings of the last one.
+TEST(NewGame, KeepsTheSettings) {
+    for (const Program& p : programs()) {
+        EngineProcess e(p.path);
+        e.send("time 50\nlevel 0 5 0\nhard\npost\nforce\ne2e4\nnew\ne2e4\n");
+        std::string kibitz;
+        ASSERT_TRUE(e.waitForPrefix("kibitz ", &kibitz)) << p.name;
+        // Five minutes on the clock would give the search several seconds.
+        int cs = std::atoi(kibitz.c_str() + kibitz.find("cs: ") + 4);
+        EXPECT_LT(cs, 300) << kibitz;
+        EXPECT_TRUE(e.waitForLine(isPonderLine)) << p.name << "\n" << e.out;
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.err, "") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// An analysis prints its thinking lines, announces nothing, and plays the move silently.
+TEST(AnalyzeMode, MateInOne) {
+    for (const Program& p : analysisPrograms()) {
+        EngineProcess::Result r = runEngine(p.path, std::string("post\nsetboard ") + SCHOLAR + "\nanalyze\n");
+        std::vector<std::string> lines = splitLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << p.name << "\n" << r.out;
+        EXPECT_TRUE(isThinkingLine(lines[0])) << lines[0];
+        EXPECT_EQ(lines[0].substr(0, 9), " 1 31999 ") << p.name;
+        EXPECT_EQ(lines[0].substr(lines[0].size() - 7), "  h5f7 ") << p.name;
+        EXPECT_EQ(r.err, "") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// After an analysis the other side is to move on the engine's board; input sent meanwhile
+// ("quit" included) waits until the analysis is over.
+TEST(AnalyzeMode, NextAnalysisIsForTheOtherSide) {
+    for (const Program& p : analysisPrograms()) {
+        EngineProcess::Result r = runEngine(p.path, "time 20\npost\nanalyze\nanalyze\nquit\n");
+        std::vector<std::string> lines = splitLines(r.out);
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < lines.size(); i++) {
+            EXPECT_TRUE(isThinkingLine(lines[i])) << p.name << ": " << lines[i];
+            if (lines[i].compare(0, 3, " 1 ") == 0) starts.push_back(i);
+        }
+        ASSERT_EQ(starts.size(), 2u) << p.name << "\n" << r.out;
+        // The first move of each first thinking line: white's, then black's.
+        std::string first = lines[starts[0]], second = lines[starts[1]];
+        std::size_t a = first.rfind("  ") + 2, b = second.rfind("  ") + 2;
+        EXPECT_TRUE(first[a + 1] == '1' || first[a + 1] == '2') << first;
+        EXPECT_TRUE(second[b + 1] == '7' || second[b + 1] == '8') << second;
+        EXPECT_EQ(r.err, "") << p.name;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}

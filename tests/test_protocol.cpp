@@ -1,0 +1,189 @@
+// Transcripts through the built programs: a few lines in, the exact output out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+using mirefold::test::EngineProcess;
+using mirefold::test::isThinkingLine;
+using mirefold::test::maskTimes;
+using mirefold::test::runEngine;
+using mirefold::test::splitLines;
+
+namespace {
+
+enum Edition { ANALYSIS = 1, PLAIN = 2, BOTH = 3 };
+
+struct Program {
+    const char* name;
+    const char* path;
+    Edition edition;
+};
+
+std::vector<Program> programs() {
+    std::vector<Program> p;
+#ifdef MIREFOLD_X64_PATH
+    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH, ANALYSIS});
+#endif
+#ifdef MIREFOLD_X86_PATH
+    p.push_back({"mirefold-x86", MIREFOLD_X86_PATH, ANALYSIS});
+#endif
+    p.push_back({"plain edition", MIREFOLD_PLAIN_PATH, PLAIN});
+    return p;
+}
+
+constexpr const char* FEATURES_ANALYSIS =
+    "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 done=1\n";
+constexpr const char* FEATURES_PLAIN = "feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 done=1\n";
+
+// Positions in which the side to move has exactly one legal move, which ends the game.
+constexpr const char* WHITE_FORCED = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";  // Ka1xb2
+constexpr const char* BLACK_FORCED = "7K/8/8/8/8/8/1R6/k7 b - - 0 1";  // Ka1xb2
+constexpr const char* FORCED_REPLY = "1. ... a1b2\n1/2-1/2 {Insufficient material}\n";
+// White mates at once with h5f7.
+constexpr const char* SCHOLAR = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+
+struct Transcript {
+    const char* name;
+    Edition edition;
+    std::vector<std::string> args;
+    std::string in, out, err;
+};
+
+const Transcript transcripts[] = {
+    {"feature line, analysis edition", ANALYSIS, {}, "xboard\nprotover 2\n", FEATURES_ANALYSIS, ""},
+    {"feature line, plain edition", PLAIN, {}, "xboard\nprotover 2\n", FEATURES_PLAIN, ""},
+    {"unknown commands echo their line end", BOTH, {},
+     "white\nblack\nping 7\nedit\n?\n",
+     "UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: ping 7\n\nUNKNOWN COMMAND: edit\n\n"
+     "UNKNOWN COMMAND: ?\n\n",
+     ""},
+    {"analyze mode commands are unknown in the plain edition", PLAIN, {}, "analyze\n.\nexit\n",
+     "UNKNOWN COMMAND: analyze\n\nUNKNOWN COMMAND: .\n\nUNKNOWN COMMAND: exit\n\n", ""},
+    {"status request and exit are silent", ANALYSIS, {}, ".\nexit\n. status\n", "", ""},
+    {"illegal moves on standard error; castling shows its rewritten text", BOTH, {},
+     "e2e5\nO-O\nKe2\ne2-e4\n", "", "Illegal move: e2e5\n\nIllegal move: Kg1\nIllegal move: Ke2\n\nIllegal move: e2-e4\n\n"},
+    {"settings and ignored commands print nothing", BOTH, {},
+     "force\nresult 1-0 {White mates}\notim 100\ndraw\nstop\nbk\nhint\ncomputer\nprotover 2\naccepted setboard\n"
+     "random\nrating 2000 1800\nname Some One\nst 10\nsd 3\nsd\ntime 500\ntime\nlevel 40 5 0\nleve\npost\nnopost\n"
+     "easy\nhard\neasy\n",
+     "", ""},
+    {"go in force mode plays the side to move", BOTH, {},
+     std::string("nopost\nforce\nsetboard ") + WHITE_FORCED + "\ngo\n", FORCED_REPLY, ""},
+    {"setboard and result keep the engine's colour", BOTH, {},
+     std::string("nopost\nresult 1-0 {White resigns}\nsetboard ") + BLACK_FORCED + "\n", FORCED_REPLY, ""},
+    {"a whole game in force mode", BOTH, {}, "force\nf2f3\ne7e5\ng2g4\nd8h4\n", "0-1 {Black mates}\n", ""},
+    {"a mate read from the input leaves the engine in force mode", BOTH, {},
+     std::string("nopost\nsetboard ") + SCHOLAR + "\nh5f7\nundo\nh5g4\n", "1-0 {White mates}\n", ""},
+    {"third occurrence of a position", BOTH, {}, "force\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\n",
+     "1/2-1/2 {Draw by Repetition}\n", ""},
+    {"remove takes back two plies", BOTH, {}, "force\ne2e4\ne7e5\nremove\ne7e5\n", "", "Illegal move: e7e5\n\n"},
+    {"remove with one ply and undo with none do nothing", BOTH, {},
+     "force\ne2e4\nremove\ne7e5\nundo\nundo\nundo\nundo\ne2e4\n", "", ""},
+    {"nothing is taken back below a set-up position", BOTH, {},
+     "force\nsetboard 4k3/4p3/8/8/8/8/8/4K3 b - - 0 1\nundo\nremove\ne7e5\n", "", ""},
+    {"a rejected setboard keeps the game", BOTH, {}, "force\ne2e4\nsetboard xyz\nsetboard\ne7e5\n",
+     "tellusererror Illegal position\ntellusererror Illegal position\n", ""},
+    {"the record ends at its last ply", BOTH, {}, "force\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 480\ne8d8\na1a2\n",
+     "1/2-1/2 {Game too long}\n", "Illegal move: a1a2\n\n"},
+    {"the engine to move in a full record", BOTH, {},
+     "nopost\nforce\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 481\ngo\npost\n", "1/2-1/2 {Game too long}\n", ""},
+    // With one ply left the engine does not ponder on the reply that fills the record.
+    {"no pondering at the end of the record", BOTH, {},
+     "hard\nnopost\nsd 2\nforce\nsetboard k7/8/8/8/8/8/2r5/K7 w - - 0 480\ngo\nc2c3\n",
+     "480. ... a1b1\n1/2-1/2 {Game too long}\n", ""},
+    {"-sd with a position waits for go", BOTH, {"-sd", "3", WHITE_FORCED}, "nopost\n", "", ""},
+    {"-sd with a position", BOTH, {"-sd", "3", WHITE_FORCED}, "nopost\ngo\n", FORCED_REPLY, ""},
+    {"-sd with a rejected position keeps the initial one", BOTH, {"-sd", "3", "no position"}, "nopost\ne2e4\n", "",
+     ""},
+    {"a line without its end at the end of input", BOTH, {}, "force\ne2e5", "", "Illegal move: e2e5\n"},
+    {"nothing after quit", BOTH, {}, "quit\nxboard\n", "", ""},
+    {"an over-long line arrives in pieces", BOTH, {}, std::string(300, 'x') + "\n",
+     "UNKNOWN COMMAND: " + std::string(254, 'x') + "\nUNKNOWN COMMAND: " + std::string(46, 'x') + "\n\n", ""},
+    // "new" in analyze mode starts no game: the silently played mate stays on the board.
+    {"new in analyze mode keeps the game", ANALYSIS, {},
+     std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nnew\nexit\nforce\nundo\ne2e4\nnew\nforce\ne2e4\n", "",
+     "Illegal move: e2e4\n\n"},
+    // The mated side has nothing to analyse; the engine then waits for input.
+    {"analysis without a legal move", ANALYSIS, {},
+     std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nanalyze\nexit\nforce\nundo\nh5f7\n",
+     "1-0 {White mates}\n", ""},
+};
+
+}  // namespace
+
+TEST(Transcripts, ExactOutput) {
+    for (const Program& p : programs()) {
+        for (const Transcript& t : transcripts) {
+            if (!(t.edition & p.edition)) continue;
+            EngineProcess::Result r = runEngine(p.path, t.in, t.args);
+            EXPECT_EQ(r.out, t.out) << p.name << ": " << t.name;
+            EXPECT_EQ(r.err, t.err) << p.name << ": " << t.name;
+            EXPECT_EQ(r.status, 0) << p.name << ": " << t.name;
+        }
+    }
+}
+
+// Searches to fixed depths print the same on every platform and in both editions,
+// apart from the time fields. Input stays open until the move is announced, so that
+// no poll of the search ever sees waiting input or its end.
+TEST(Transcripts, SameSearchesEverywhere) {
+    const std::string inputs[] = {
+        "post\nsd 6\nforce\ne2e4\ne7e5\ng1f3\ngo\n",
+        "post\nsd 4\nd2d4\n",
+        "post\nsd 5\nforce\nsetboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo\n",
+        "post\nsd 8\nforce\nsetboard 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo\n",
+        std::string("post\nsd 3\nsetboard ") + BLACK_FORCED + "\n",
+        std::string("post\nsetboard ") + SCHOLAR + "\ngo\n",
+    };
+    std::vector<Program> all = programs();
+    for (const std::string& in : inputs) {
+        std::string reference, referenceName;
+        for (const Program& p : all) {
+            EngineProcess e(p.path);
+            e.send(in);
+            EXPECT_TRUE(e.waitForLine([](const std::string& l) { return l.find(". ... ") != std::string::npos; }))
+                << p.name << ": " << in;
+            EngineProcess::Result r = e.finish();
+            EXPECT_EQ(r.status, 0) << p.name << ": " << in;
+            EXPECT_EQ(r.err, "") << p.name << ": " << in;
+            std::string masked = maskTimes(r.out);
+            if (reference.empty()) {
+                reference = masked;
+                referenceName = p.name;
+            } else {
+                EXPECT_EQ(masked, reference) << p.name << " against " << referenceName << ": " << in;
+            }
+        }
+    }
+}
+
+// A mate in one is found by the first iteration, which ends the search.
+TEST(Transcripts, ThinkingLinesAndAnnouncement) {
+    EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, std::string("post\nsetboard ") + SCHOLAR + "\ngo\n");
+    std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_TRUE(isThinkingLine(lines[0])) << lines[0];
+    EXPECT_EQ(lines[0].substr(0, 9), " 1 31999 ");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 7), "  h5f7 ");
+    EXPECT_EQ(lines[1], "4. ... h5f7");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3].substr(0, 16), "kibitz W: 31999 ");
+    EXPECT_EQ(lines[4], "1-0 {White mates}");
+}
+
+// "-sd" alone sets the depth limit; the engine still plays black from the initial position.
+TEST(Transcripts, DepthFromTheCommandLine) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH, {"-sd", "2"});
+    e.send("post\ne2e4\n");
+    ASSERT_TRUE(e.waitForPrefix("kibitz "));
+    EngineProcess::Result r = e.finish();
+    std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0].substr(0, 3), " 1 ");
+    EXPECT_EQ(lines[1].substr(0, 3), " 2 ");
+    EXPECT_EQ(lines[2].substr(0, 7), "1. ... ");
+    EXPECT_EQ(r.status, 0);
+}

@@ -1,0 +1,43 @@
+#!/bin/bash
+# The one test command: set-up, Release build and its tests in build/, then the
+# same unit tests once more under AddressSanitizer and UBSan in build-asan/.
+# Exits non-zero on the first failure.
+#
+#   JOBS=N tools/test.sh     build and test with N jobs (default: all cores)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+export PATH="$PATH:/usr/games"
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "set-up"
+bash tools/setup.sh
+
+# -U drops a cached "no -m32 toolchain" answer from a build made before set-up.
+step "Release build (build/)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UMIREFOLD_HAVE_M32
+cmake --build build -j"$jobs"
+
+# The 32-bit program is a deliverable: where the toolchain is there it must build.
+if dpkg-query -W -f='${db:Status-Status}' g++-multilib 2>/dev/null | grep -qx installed &&
+   [ ! -x build/mirefold-x86 ]; then
+  echo "test: g++-multilib is installed but build/mirefold-x86 was not built" >&2
+  exit 1
+fi
+
+step "unit and protocol tests (Release)"
+(cd build && ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs")
+
+step "sanitizer build (build-asan/)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREFOLD_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+
+step "unit and protocol tests (AddressSanitizer + UBSan)"
+export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+(cd build-asan && ctest --output-on-failure --no-tests=error --timeout 1200 -j"$jobs")
+
+step "all tests passed"
