@@ -71,6 +71,14 @@ std::uint64_t _rand_64() {
     return hi << 32 | lo;
 }
 
+std::uint64_t placementHash() {
+    std::uint64_t h = 0;
+    for (int c = 0; c < 2; c++)
+        for (int p = 1; p < 8; p++)
+            for (Bitboard b = pieceb[p] & colorb[c]; b;) h ^= hashxor[pullLsb(&b) | p << 6 | c << 9];
+    return h;
+}
+
 void initBitTables() {
     for (int x = 0; x < 65536; x++) LSB[x] = static_cast<std::int8_t>(_slow_lsb(Bitboard(x)));
     for (int x = 0; x < 65536; x++) BITC[x] = static_cast<std::uint8_t>(_bitcnt(Bitboard(x)));

@@ -76,6 +76,9 @@ void initBitTables();  // LSB, BITC
 void initHashKeys();   // hashxor, continuing the generator's state
 void initBIT();        // BIT
 
+// The placement key computed from scratch (the XOR of the piece-square keys of all pieces).
+std::uint64_t placementHash();
+
 // Key of the position with `side` to move: placement, side, castling rights, en passant square.
 inline std::uint64_t positionKey(int side) { return hashb ^ hashxor[0x400 | side << 11 | flags]; }
 

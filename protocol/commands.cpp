@@ -8,6 +8,7 @@
 
 #include "board/fen.h"
 #include "book/book.h"
+#include "board/bitboard.h"
 #include "protocol/analyze.h"
 #include "protocol/game.h"
 #include "protocol/loop.h"
@@ -57,6 +58,8 @@ int cmdNew(char*) {
     if (!analyze) return CMD_NEW;
     if (pondering) return CMD_DEFER;  // the search still uses the keys
     initTables();
+    // The placement key follows the new keys, so it keeps agreeing with the board.
+    hashb = placementHash();
     return CMD_DONE;
 }
 

@@ -51,10 +51,9 @@ int parseMove(char* buf, int side, int cand) {
     const char* s = buf;
     int piece = PAWN;
     if (*s >= 'A' && *s <= 'Z') {
-        piece = 0;
-        for (int i = 1; i < 8; i++)
-            if (*s == pieceChar[i]) piece = i;
-        if (piece == 0) return -1;
+        const char* letter = std::strchr(pieceChar + 1, *s);
+        if (!letter) return -1;  // an upper-case letter that names no piece
+        piece = int(letter - pieceChar);
         s++;
     }
     if (*s == 'x') s++;

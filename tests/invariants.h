@@ -7,7 +7,7 @@
 
 namespace mirefold::test {
 
-inline std::uint64_t placementHash() {
+inline std::uint64_t scratchHash() {
     std::uint64_t h = 0;
     for (int c = 0; c < 2; c++)
         for (int p = 1; p < 8; p++)
@@ -39,7 +39,7 @@ inline const char* brokenInvariant() {
         if (kingpos[c] < 0 || kingpos[c] > 63 || k != BIT[kingpos[c]]) return "kingpos does not match";
     }
     if (mat != placementMaterial()) return "mat does not match the placement";
-    if (hashb != placementHash()) return "hashb does not match the placement";
+    if (hashb != scratchHash()) return "hashb does not match the placement";
     if (onmove != 0 && onmove != 1) return "onmove out of range";
     if (flags < 0 || flags > 1023) return "flags out of range";
     if (count < 0 || (count >> 10) > 127) return "count out of range";

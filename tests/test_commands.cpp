@@ -12,6 +12,7 @@
 #include "protocol/game.h"
 #include "protocol/loop.h"
 #include "search/search.h"
+#include "search/tt.h"
 #include "test_support.h"
 
 using namespace mirefold;
@@ -244,4 +245,24 @@ TEST_F(Commands, CommandLine) {
         EXPECT_EQ(engine, c.engine) << what;
         EXPECT_EQ(count == 0 && flags == 960, c.startPosition) << what;
     }
+}
+
+// "new" in analyze mode draws new hash keys; the position's placement key must follow them
+// (found by fuzzing the input lines: the old key no longer matched the board).
+TEST_F(Commands, NewInAnalyzeModeKeepsThePlacementKeyExact) {
+    std::vector<std::uint64_t> keys(hashxor, hashxor + 4096);
+    const std::uint32_t state[5] = {r_x, r_y, r_z, r_w, r_carry};
+    ASSERT_TRUE(setFen(OTHER_FEN));
+    Bitboard pieces = colorb[0] | colorb[1];
+    hashDB[123] = hashDP[456] = 1;
+    analyze = 1;
+    EXPECT_EQ(run("new\n"), CMD_DONE);
+    EXPECT_NE(hashxor[0], keys[0]);
+    EXPECT_EQ(colorb[0] | colorb[1], pieces);
+    EXPECT_EQ(hashb, placementHash());
+    EXPECT_EQ(hashDB[123], 0u);
+    EXPECT_EQ(hashDP[456], 0u);
+    std::copy(keys.begin(), keys.end(), hashxor);
+    r_x = state[0], r_y = state[1], r_z = state[2], r_w = state[3], r_carry = state[4];
+    ASSERT_TRUE(setFen(sfen));
 }

@@ -57,7 +57,7 @@ std::uint64_t perft(int depth, int c, int ply) {
 }
 
 // The placement key and material computed from scratch.
-std::uint64_t placementHash() {
+std::uint64_t scratchHash() {
     std::uint64_t h = 0;
     for (int c = 0; c < 2; c++)
         for (int p = 1; p < 8; p++)
@@ -79,7 +79,7 @@ void walk(int depth, int c, int ply) {
                   bitcnt(pieceb[7]),
               bitcnt(colorb[0] | colorb[1]));
     for (int side = 0; side < 2; side++) ASSERT_EQ(pieceb[KING] & colorb[side], BIT[kingpos[side]]);
-    ASSERT_EQ(hashb, placementHash());
+    ASSERT_EQ(hashb, scratchHash());
     ASSERT_EQ(mat, material());
     if (depth == 0) return;
     generateMoves(attacked(kingpos[c], c), c, ply);
