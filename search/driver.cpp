@@ -26,9 +26,8 @@ namespace {
 constexpr int MAXITER = 63;
 
 void announce(int played, int m, int score, int elapsed) {
-    int f = moveFrom(m), t = moveTo(m), q = moveProm(m);
-    std::printf("%d. ... %c%c%c%c", played + 1, 'a' + (f & 7), '1' + (f >> 3), 'a' + (t & 7), '1' + (t >> 3));
-    if (q) std::printf("%c", pieceChar[q] + 32);
+    std::printf("%d. ... ", played + 1);
+    displaym(m);
     std::printf("\n");
     if (post == 1) {
         std::uint64_t knps = (nodes + qnodes) / (std::uint64_t(std::uint32_t(elapsed)) + 1);

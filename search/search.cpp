@@ -47,17 +47,6 @@ void pollClockAndInput() {
     if (pollinput && bioskey()) sabort = inputPondering();
 }
 
-// Null-move depth reduction: grows with how far the estimate e lies above beta.
-inline int nullReduction(int d, int e, int beta) {
-    int margin = e - beta, r = 0;
-    if (margin > 3) {
-        r = 1;
-        for (int step : nullvar) r += step <= margin;
-    }
-    int reduction = (d + r + 10) / 4;
-    return reduction < d ? reduction : d;
-}
-
 // Pieces of c other than pawns that are free to move off their line (the king counts).
 inline int freePieces(int c) {
     return bitcnt(colorb[c] & ~pieceb[PAWN] & ~pinnedPieces(kingpos[c], c ^ 1));
@@ -75,6 +64,16 @@ inline bool passedPawnMove(int m, int c) {
 }
 
 }  // namespace
+
+int nullReduction(int d, int margin) {
+    int r = 0;
+    if (margin > 3) {
+        r = 1;
+        for (int step : nullvar) r += step <= margin;
+    }
+    int reduction = (d + r + 10) / 4;
+    return reduction < d ? reduction : d;
+}
 
 int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, int nullok) {
     // Step 1. Ply limit.
@@ -108,7 +107,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
 
     // Step 5. Null move, reduced more the further the estimate exceeds beta.
     if (!pvflag && !ch && nullok && d >= 2 && freePieces(c) > 2) {
-        int reduction = nullReduction(d, estimate, beta);
+        int reduction = nullReduction(d, estimate - beta);
         int oldflags = flags, oldcount = count;
         flags &= 0x3C0;
         count += (count >> 10) < MAXFIFTY ? 0x401 : 1;

@@ -15,10 +15,14 @@ extern int pv[64][64];
 extern int pvlength[64];
 extern int iter;
 extern int value[64];
-// While 0 the search never looks at standard input (the bench); the engine sets it to 1.
+// 1 (the default): the search polls standard input; the bench sets 0 so that nothing it is
+// given on standard input can end a search.
 extern int pollinput;
 
 inline constexpr int nullvar[7] = {13, 43, 149, 519, 1809, 6311, 22027};
+
+// Plies the null move takes off depth d when the node's estimate exceeds beta by margin.
+int nullReduction(int d, int margin);
 
 int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, int nullok);
 // pv[0][n] if it is a legal move of c now, else 0 (regenerates movelist[0]).

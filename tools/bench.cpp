@@ -74,9 +74,11 @@ constexpr const char* POSITIONS[] = {
 };
 constexpr int NPOSITIONS = int(sizeof POSITIONS / sizeof POSITIONS[0]);
 
-// Both tables and the ordering tables empty: the signature must not depend on what ran before.
+// Both tables, the ordering tables and the principal variation (whose first move the root
+// tries first) empty: the signature must not depend on what ran before.
 void clearSearchState() {
     mirefold::clearHashTables();
+    std::memset(mirefold::pv, 0, sizeof mirefold::pv);
     std::memset(mirefold::killer, 0, sizeof mirefold::killer);
     std::memset(mirefold::history, 0, sizeof mirefold::history);
 }

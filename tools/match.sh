@@ -7,7 +7,7 @@
 #
 # usage: tools/match.sh [-n N] [-e ENGINE_CMD] [-o OPPONENT] [-tc MIN] [-mps MOVES]
 #                       [-inc SEC] [-hard] [-pgn FILE] [-dir WORKDIR]
-#                       [-pause MS] [-timeout SEC]
+#                       [-pause MS] [-timeout SEC] [-openings FILE]
 #
 #   -n N          games, colours alternating, the engine white first (default 2)
 #   -e CMD        the engine under test (default: build/mirefold-x64, built if needed)
@@ -25,16 +25,21 @@
 #   -pause MS     pause between games (default 1000); engines without "ping"
 #                 need it to finish a search cut short by the end of a game
 #   -timeout SEC  stop xboard after SEC seconds (default: from the time control)
+#   -openings FILE  PGN of opening moves that xboard plays before the engines take
+#                 over: games 1 and 2 start with its first game (the engine white,
+#                 then black), games 3 and 4 with its second, and so on
 #
 # Exit status: 0 all games played and ended normally, 1 some did not, 2 usage
 # or set-up error.
 set -uo pipefail
-
+# The whole script is one block, read in full before it runs: editing this file
+# while a match is going does not derail that match.
+{
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export PATH="$PATH:/usr/games"
 
 die() { echo "match: $*" >&2; exit 2; }
-usage() { sed -n '8,30p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '8,33p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 
 games=2
 engine=""
@@ -47,6 +52,7 @@ pgn=""
 workdir="$root"
 pause=1000
 limit=""
+openings=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || case "$1" in -hard|-h|--help) ;; *) die "$1 needs a value" ;; esac
   case "$1" in
@@ -61,6 +67,7 @@ while [ $# -gt 0 ]; do
     -dir) workdir="$2"; shift 2 ;;
     -pause) pause="$2"; shift 2 ;;
     -timeout) limit="$2"; shift 2 ;;
+    -openings) openings="$2"; shift 2 ;;
     -h|--help) usage 0 ;;
     *) echo "match: unknown option $1" >&2; usage 2 ;;
   esac
@@ -149,6 +156,10 @@ for cmd in "$engine" "$opp_cmd"; do
   command -v "$first" >/dev/null || die "engine '$first' not found"
 done
 [ -d "$workdir" ] || die "no directory $workdir"
+if [ -n "$openings" ]; then
+  [ -r "$openings" ] || die "cannot read $openings"
+  openings="$(cd "$(dirname "$openings")" && pwd)/$(basename "$openings")"
+fi
 workdir="$(cd "$workdir" && pwd)"
 
 # The names in the PGN tags tell which side the engine had; they must differ.
@@ -201,6 +212,8 @@ if [ -n "$inc" ]; then xboard_args+=(-inc "$inc"); else xboard_args+=(-mps "$mps
 # xboard sends "easy" to both engines at each new game; the computer string
 # comes after it, so a "hard" there makes only the first engine ponder.
 [ $hard -eq 1 ] && xboard_args+=(-firstComputerString 'computer\nhard\n')
+# Index -2: each opening twice, with the colours reversed the second time.
+[ -n "$openings" ] && xboard_args+=(-lgf "$openings" -lgi -2)
 
 printf 'match: %s (%s) vs %s, %d game(s), tc %s %s%s\n' "$name1" "$engine" "$opponent" "$games" "$tc_arg" \
   "$([ -n "$inc" ] && echo "+$inc s" || echo "per $mps moves")" "$([ $hard -eq 1 ] && echo ", pondering")"
@@ -317,3 +330,4 @@ END {
 status=$?
 printf 'pgn: %s\ndebug log: %s\n' "$pgn" "$debuglog"
 exit $status
+}

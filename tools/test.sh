@@ -29,7 +29,7 @@ if dpkg-query -W -f='${db:Status-Status}' g++-multilib 2>/dev/null | grep -qx in
 fi
 
 step "unit and protocol tests (Release)"
-(cd build && ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs")
+(cd build && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
 
 step "sanitizer build (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREFOLD_SANITIZE=ON
@@ -38,6 +38,6 @@ cmake --build build-asan -j"$jobs"
 step "unit and protocol tests (AddressSanitizer + UBSan)"
 export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && ctest --output-on-failure --no-tests=error --timeout 1200 -j"$jobs")
+(cd build-asan && ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs")
 
 step "all tests passed"

@@ -1,0 +1,39 @@
+// The bench signature: the same node count on every run and on every build.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Depth small enough for a unit test, large enough for null moves, reductions and deepening.
+constexpr const char* BENCH_DEPTH = "5";
+
+// The bench's "signature N" line, or an empty string when the program did not run through.
+std::string signature(const char* program) {
+    std::string command = std::string(program) + " " + BENCH_DEPTH + " 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return "";
+    std::string sig, out;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string l = line;
+        out += l;
+        if (l.rfind("signature ", 0) == 0) sig = l.substr(10);
+    }
+    int status = pclose(p);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(sig.empty()) << out;
+    return sig;
+}
+
+TEST(Bench, SignatureIsReproducible) {
+    std::string first = signature(MIREFOLD_BENCH_PATH);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(signature(MIREFOLD_BENCH_PATH), first) << "a second run in a new process";
+#ifdef MIREFOLD_BENCH_X86_PATH
+    EXPECT_EQ(signature(MIREFOLD_BENCH_X86_PATH), first) << "the 32-bit build";
+#endif
+}
+
+}  // namespace

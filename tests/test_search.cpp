@@ -1,0 +1,502 @@
+// Transposition-table formats, the principal search and the driver: mates with their scores,
+// draws, move-table safety, iteration and clock limits, time allocation and output lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+#include "engine_process.h"
+#include "movegen/movegen.h"
+#include "protocol/analyze.h"
+#include "protocol/commands.h"
+#include "protocol/game.h"
+#include "protocol/ponder.h"
+#include "search/driver.h"
+#include "search/eval.h"
+#include "search/legal.h"
+#include "search/order.h"
+#include "search/quiesce.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "test_support.h"
+
+namespace mirefold {
+namespace {
+
+constexpr int UNLIMITED = 99999999;
+
+// A defined starting point for every search: empty tables, no input polling, no output.
+class Search : public testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureTables();
+        clearHashTables();
+        std::memset(killer, 0, sizeof killer);
+        std::memset(history, 0, sizeof history);
+        pollinput = 0;
+        post = 0;
+        mps = 0;
+        inc = 0;
+        pondering = 0;
+        pon = 0;
+        analyze = 0;
+        sabort = 0;
+        noabort = 0;
+        maxtime = searchtime = ~std::uint64_t(0) >> 1;
+        starttime = getTime();
+    }
+    void TearDown() override {
+        pollinput = 1;
+        post = 1;
+    }
+
+    void set(const char* fen) { ASSERT_TRUE(test::setFen(fen)) << fen; }
+
+    // calc with its output captured.
+    int run(int depth, int tm, std::string* out = nullptr) {
+        testing::internal::CaptureStdout();
+        int r = calc(depth, tm);
+        std::string text = testing::internal::GetCapturedStdout();
+        if (out) *out = text;
+        return r;
+    }
+
+    // The move the last calc played, from the game record.
+    static int playedMove() { return int((mstack[(count & 0x3FF) - 1] >> 42) & 0x3FFFFF); }
+
+    static std::vector<int> legalMoves() {
+        generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+        return std::vector<int>(movelist[0], movelist[0] + movenum[0]);
+    }
+};
+
+struct BoardState {
+    Bitboard pieces[8], colours[2];
+    int kings[2], material, fl, cnt;
+    std::uint64_t hash;
+    static BoardState now() {
+        BoardState s;
+        std::memcpy(s.pieces, pieceb, sizeof pieceb);
+        std::memcpy(s.colours, colorb, sizeof colorb);
+        s.kings[0] = kingpos[0];
+        s.kings[1] = kingpos[1];
+        s.material = mat;
+        s.fl = flags;
+        s.cnt = count;
+        s.hash = hashb;
+        return s;
+    }
+    bool operator==(const BoardState& o) const {
+        return std::memcmp(pieces, o.pieces, sizeof pieces) == 0 && std::memcmp(colours, o.colours, sizeof colours) == 0 &&
+               kings[0] == o.kings[0] && kings[1] == o.kings[1] && material == o.material && fl == o.fl &&
+               cnt == o.cnt && hash == o.hash;
+    }
+};
+
+TEST_F(Search, BoundEntryFormat) {
+    set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    std::uint64_t k = boundKey(WHITE, 3);
+    storeBound(k, -32000, false);
+    std::uint64_t e = hashDB[k & (HASHDB_SIZE - 1)];
+    EXPECT_EQ(e & 0xFFFF, 768u);
+    EXPECT_EQ(e >> 21, k >> 21) << "check bits are the key's bits 63-21";
+    EXPECT_EQ(e & 0x1F0000, 0u) << "lower bound, bits 20-17 zero";
+    ASSERT_NE(probeBound(k), 0u);
+    EXPECT_EQ(boundScore(probeBound(k)), -32000);
+
+    storeBound(k, 32000, true);
+    e = hashDB[k & (HASHDB_SIZE - 1)];
+    EXPECT_EQ(e & 0xFFFF, 64768u);
+    EXPECT_EQ(e & 0x1F0000, 0x10000u) << "bit 16 marks an upper bound";
+    EXPECT_TRUE(boundUpper(probeBound(k)));
+    EXPECT_EQ(boundScore(probeBound(k)), 32000);
+
+    EXPECT_EQ(probeBound(k ^ (std::uint64_t(1) << 40)), 0u) << "other check bits, same slot";
+    EXPECT_EQ(probeBound(boundKey(WHITE, 4)), 0u) << "another depth is another key";
+}
+
+TEST_F(Search, MoveEntryFormatAndKeys) {
+    set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    std::uint64_t k = positionKey(WHITE);
+    int m = legalMoves()[5];
+    storeMove(k, m);
+    std::uint64_t e = hashDP[k & (HASHDP_SIZE - 1)];
+    EXPECT_EQ(e, (k & ~std::uint64_t(0x3FFFFF)) | std::uint64_t(m));
+    EXPECT_EQ(probeMove(k), m);
+    EXPECT_EQ(probeMove(k ^ (std::uint64_t(1) << 50)), 0);
+
+    // The same placement with another side, castling right or en passant square matches neither table.
+    std::uint64_t pk[4], bk[4];
+    const char* fens[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+                          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk - 0 1",
+                          "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"};
+    for (int i = 0; i < 4; ++i) {
+        set(fens[i]);
+        pk[i] = positionKey(onmove);
+        bk[i] = boundKey(onmove, 3);
+    }
+    set(fens[3]);
+    std::uint64_t withoutEp = positionKey(onmove) ^ hashxor[0x400 | BLACK << 11 | flags] ^
+                              hashxor[0x400 | BLACK << 11 | (flags & 0x3C0)];
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            EXPECT_NE(pk[i], pk[j]) << i << " " << j;
+            EXPECT_NE(bk[i], bk[j]) << i << " " << j;
+        }
+    EXPECT_NE(pk[3], withoutEp);
+}
+
+TEST_F(Search, QuiescenceMarginsAndStandPat) {
+    // White a rook up: 300 above beta returns beta before evaluating or generating.
+    set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    eval1 = 0;
+    qnodes = 0;
+    movenum[1] = 77;
+    EXPECT_EQ(quiesce(0, WHITE, 1, 0, 250), 250);
+    EXPECT_EQ(eval1, 0);
+    EXPECT_EQ(movenum[1], 77) << "no generation";
+
+    // Black, 300 below alpha, no captures: the static score, evaluated once at the end.
+    set("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
+    int statics = eval(BLACK) - 500;
+    eval1 = 0;
+    EXPECT_EQ(quiesce(0, BLACK, 1, -250, 0), statics);
+    EXPECT_EQ(eval1, 1);
+
+    // A stand pat inside the window raises alpha and, with no capture above it, is the result.
+    set("4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
+    statics = eval(WHITE) + 100;
+    EXPECT_EQ(quiesce(0, WHITE, 1, statics - 10, statics + 20), statics);
+    EXPECT_EQ(quiesce(0, WHITE, 1, statics - 30, statics), statics) << "fail hard at beta";
+}
+
+TEST_F(Search, QuiescenceSkipsLosingCaptures) {
+    // The queen's capture of a pawn defended by a pawn is never made...
+    set("4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1");
+    qnodes = 0;
+    quiesce(0, WHITE, 1, 700, 2000);
+    EXPECT_EQ(qnodes, 0u);
+    // ...the pawn's capture of the queen is.
+    set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    qnodes = 0;
+    EXPECT_EQ(quiesce(0, WHITE, 1, -900, 0), 0);
+    EXPECT_GE(qnodes, 1u);
+    // In check the only evasion, a queen's capture of a pawn-defended rook, is searched.
+    set("4k3/8/8/8/1Q6/8/5pPP/4r2K w - - 0 1");
+    Bitboard ch = attacked(kingpos[WHITE], WHITE);
+    ASSERT_NE(ch, 0u);
+    qnodes = 0;
+    quiesce(ch, WHITE, 1, -32000, 32000);
+    EXPECT_GE(qnodes, 1u);
+    // At ply 63 even a side in check gets the static score.
+    EXPECT_EQ(quiesce(ch, WHITE, 63, -32000, 32000), eval(WHITE) + mat);
+}
+
+TEST_F(Search, NullMoveReduction) {
+    struct Case {
+        int d, margin, reduction;
+    } cases[] = {
+        {6, 100, 4},    // r = 3: 13 and 43 reached, 149 not; (6 + 3 + 10) / 4
+        {2, 3, 2},      // r = 0: (2 + 10) / 4 = 3, at most d: straight to quiescence
+        {2, -50, 2},    //
+        {8, 0, 4},      // depth 8 searches the null move at depth 4
+        {8, 4, 4},      // r = 1: 19 / 4
+        {8, 13, 5},     // r = 2: 20 / 4
+        {8, 22027, 6},  // r = 8, the most: (8 + 18) / 4
+        {30, 100000, 12},
+    };
+    for (const Case& t : cases) EXPECT_EQ(nullReduction(t.d, t.margin), t.reduction) << t.d << " " << t.margin;
+}
+
+TEST_F(Search, MatesWithTheirScores) {
+    struct Case {
+        const char* fen;
+        int score, iterations;
+        const char* move;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 31999, 1, "d1d8"},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 31997, 3, "d5f6"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 31995, 5, "f8c5"},
+    };
+    for (const Case& t : cases) {
+        set(t.fen);
+        run(8, UNLIMITED);
+        EXPECT_EQ(iter, t.iterations) << "the mate found stops the iterations: " << t.fen;
+        EXPECT_EQ(value[iter], t.score) << t.fen;
+        int m = playedMove();
+        char text[5] = {char('a' + (moveFrom(m) & 7)), char('1' + (moveFrom(m) >> 3)), char('a' + (moveTo(m) & 7)),
+                        char('1' + (moveTo(m) >> 3)), 0};
+        EXPECT_STREQ(text, t.move) << t.fen;
+    }
+}
+
+TEST_F(Search, MateInOneEndsTheRootAtOnce) {
+    // Rd1 is black's first rook move: 8 king and pawn moves before it, 11 rook moves after it.
+    set("3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+    std::vector<int> moves = legalMoves();
+    pv[0][0] = 0;
+    iter = 1;
+    nodes = qnodes = 0;
+    EXPECT_EQ(search(0, BLACK, 1, 0, -32000, 32000, 1, 0), 31999);
+    EXPECT_EQ(pvlength[0], 1);
+    auto mate = std::find(moves.begin(), moves.end(), pv[0][0]);
+    ASSERT_NE(mate, moves.end());
+    ASSERT_EQ(mate - moves.begin(), 8);
+    ASSERT_EQ(moves.size(), 20u);
+    // Trying every move would count the root and at least one node per move; up to the mate,
+    // even with a re-search for each move, stays below that.
+    EXPECT_LE(nodes, 1 + 2 * std::uint64_t(mate - moves.begin() + 1));
+    EXPECT_LT(nodes, std::uint64_t(moves.size()) + 1);
+}
+
+TEST_F(Search, RootSuspendsTheSoftLimitAfterAFall) {
+    // noabort is 1 while the root's best stays more than 20 below the last iteration after its
+    // first move fell more than 40 below it.
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    pv[0][0] = 0;
+    iter = 2;
+    value[1] = 5000;
+    search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(noabort, 1);
+    value[1] = -5000;
+    noabort = 1;
+    search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(noabort, 0);
+    iter = 1;
+    noabort = 1;
+    search(0, WHITE, 1, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(noabort, 0) << "no earlier iteration to fall from";
+
+    // The first move tried, the queen's capture of a defended pawn, falls far below; the best
+    // move then climbs back above the last score minus 20 and lifts the suspension.
+    set("4k3/8/2p5/3p4/8/8/PPP5/3QK3 w - - 0 1");
+    pv[0][0] = 0;
+    iter = 1;
+    int best = search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    clearHashTables();
+    std::memset(killer, 0, sizeof killer);
+    std::memset(history, 0, sizeof history);
+    pv[0][0] = 0;
+    iter = 2;
+    value[1] = best + 10;
+    noabort = 0;
+    ASSERT_EQ(search(0, WHITE, 2, 0, -32000, 32000, 1, 0), best);
+    EXPECT_EQ(noabort, 0);
+}
+
+TEST_F(Search, DrawsAndMatesBelowTheRoot) {
+    // Stalemate below the root is 0; a mate at ply p is -32000 + p for the mated side.
+    set("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(search(0, BLACK, 2, 1, -100, 100, 0, 1), 0);
+    set("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+    EXPECT_EQ(search(attacked(kingpos[BLACK], BLACK), BLACK, 2, 5, -32000, 32000, 1, 1), -32000 + 5);
+    EXPECT_EQ(quiesce(attacked(kingpos[BLACK], BLACK), BLACK, 10, -32000, 32000), -32000 + 10);
+
+    // One earlier occurrence since the last irreversible move is a draw below the root only.
+    set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    hstack[count & 0x3FF] = positionKey(WHITE);
+    const char* line[][2] = {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}};
+    for (auto& mv : line) {
+        int from = (mv[0][0] - 'a') + 8 * (mv[0][1] - '1'), to = (mv[1][0] - 'a') + 8 * (mv[1][1] - '1');
+        int m = 0;
+        for (int x : legalMoves())
+            if (moveFrom(x) == from && moveTo(x) == to) m = x;
+        ASSERT_NE(m, 0);
+        doMove(m, onmove);
+        onmove ^= 1;
+        hstack[count & 0x3FF] = positionKey(onmove);
+    }
+    EXPECT_EQ(search(0, WHITE, 3, 1, -50, 50, 0, 1), 0);
+    iter = 1;
+    EXPECT_NE(search(0, WHITE, 1, 0, -32000, 32000, 1, 0), 0) << "the root is never scored as a draw";
+}
+
+// Every word the generator lists in any of these positions, tested in each of them.
+TEST_F(Search, MoveTableMovesAreCheckedAgainstThePosition) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "8/8/3p4/KPp4r/1R3p1k/8/4P1P1/8 w - c6 0 2",      // en passant that would expose the king
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "4k3/8/8/8/7b/8/5P2/4K3 w - - 0 1",               // diagonal pin
+        "4k3/4r3/8/8/8/8/4Q3/4K3 w - - 0 1",              // queen pinned on a file
+        "k7/8/8/8/K2P3r/8/8/8 w - - 0 1",                 // pawn pinned on a rank
+        "4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1",             // in check
+        "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+        "r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "8/8/8/8/8/1k6/p7/2K5 b - - 0 1",
+    };
+    std::vector<int> words;
+    for (const char* fen : fens) {
+        set(fen);
+        for (int m : legalMoves()) words.push_back(m);
+    }
+    // Near misses: a wrong captured piece, a promotion field where none belongs, the other colour.
+    std::size_t n = words.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int m = words[i];
+        words.push_back(m ^ (1 << 19));
+        words.push_back(m | QUEEN << 12);
+        words.push_back(m ^ (1 << 18));
+        if (moveProm(m)) words.push_back(m & ~(7 << 12));
+    }
+    for (const char* fen : fens) {
+        set(fen);
+        std::vector<int> legal = legalMoves();
+        Bitboard ch = attacked(kingpos[onmove], onmove);
+        for (int m : words) {
+            bool want = std::find(legal.begin(), legal.end(), m) != legal.end();
+            ASSERT_EQ(isLegalMove(m, onmove, ch, 5), want) << fen << " move " << std::hex << m;
+        }
+    }
+}
+
+TEST_F(Search, ForeignMoveTableEntryIsNeverMade) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    set(fen);
+    BoardState before = BoardState::now();
+    Bitboard ch = attacked(kingpos[WHITE], WHITE);
+    nodes = 0;
+    int clean = search(ch, WHITE, 4, 1, -32000, 32000, 0, 1);
+    std::uint64_t cleanNodes = nodes;
+    ASSERT_TRUE(BoardState::now() == before);
+
+    // A key collision hands the node a king move from a square the king is not on, or a queen
+    // capture through the knight on f6: neither may be made, and the search runs as without them.
+    const int foreign[] = {28 | 36 << 6 | KING << 15, 21 | 53 << 6 | QUEEN << 15 | PAWN << 19};
+    for (int bogus : foreign) {
+        clearHashTables();
+        std::memset(killer, 0, sizeof killer);
+        std::memset(history, 0, sizeof history);
+        storeMove(positionKey(WHITE), bogus);
+        nodes = 0;
+        EXPECT_EQ(search(ch, WHITE, 4, 1, -32000, 32000, 0, 1), clean);
+        EXPECT_EQ(nodes, cleanNodes);
+        EXPECT_TRUE(BoardState::now() == before);
+    }
+}
+
+TEST_F(Search, TimeAllocation) {
+    struct Case {
+        int tm, played, mps, inc;
+        std::uint64_t soft, hard;
+    } cases[] = {
+        {30000, 0, 40, 0, 300000 / 41, 60000},   // movestogo 41
+        {6000, 0, 0, 2, 60000 / 32 + 2000, 18000},
+        {30000, 39, 40, 0, 300000 / 2, 60000},   // the 40th move of a 40-move period
+        {30000, 40, 40, 0, 300000 / 41, 60000},  // the next period begins
+        {UNLIMITED, 0, 40, 0, 999999990ULL / 41, 199999998ULL},
+        {0, 10, 40, 5, 0, 0},                    // a clock at zero: move at once
+        {-250, 10, 0, 0, 0, 0},                  // xboard's negative time after overstepping
+    };
+    for (const Case& t : cases) {
+        TimeLimits l = allocateTime(t.tm, t.played, t.mps, t.inc);
+        EXPECT_EQ(l.soft, t.soft) << t.tm << " " << t.played << " " << t.mps << " " << t.inc;
+        EXPECT_EQ(l.hard, t.hard) << t.tm << " " << t.played << " " << t.mps << " " << t.inc;
+    }
+    EXPECT_GT(allocateTime(UNLIMITED, 0, 40, 0).soft / 2, 6ULL * 3600 * 1000 / 2) << "hours away";
+}
+
+TEST_F(Search, IterationLimits) {
+    // A depth limit below 1 still runs one iteration: an old principal variation is never played.
+    set("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    pv[0][0] = 28 | 36 << 6 | KING << 15;  // no move of this position
+    std::vector<int> legal = legalMoves();
+    EXPECT_EQ(run(0, UNLIMITED), 0);
+    EXPECT_EQ(iter, 2) << "one iteration, then past the limit";
+    EXPECT_NE(std::find(legal.begin(), legal.end(), playedMove()), legal.end());
+
+    // The 86 plies of analyze mode stop at the 63 iterations that `value` holds.
+    set("8/8/4k3/8/8/3K4/8/8 w - - 0 1");
+    run(86, UNLIMITED);
+    EXPECT_EQ(iter, 64);
+
+    // No time left: one iteration, then the move.
+    for (int tm : {0, -250}) {
+        set("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        legal = legalMoves();
+        EXPECT_EQ(run(20, tm), 0);
+        EXPECT_EQ(iter, 1) << tm;
+        EXPECT_NE(std::find(legal.begin(), legal.end(), playedMove()), legal.end());
+    }
+}
+
+TEST_F(Search, NothingToPlay) {
+    struct Case {
+        const char* fen;
+        int result;
+    } cases[] = {
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", STALEMATE},
+        {"6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", WHITE_MATED},
+        {"3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", BLACK_MATED},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 481", 2},  // the record is full at ply 960
+    };
+    post = 1;
+    for (const Case& t : cases) {
+        set(t.fen);
+        BoardState before = BoardState::now();
+        std::string out;
+        EXPECT_EQ(run(6, UNLIMITED, &out), t.result) << t.fen;
+        EXPECT_EQ(out, "") << t.fen;
+        EXPECT_TRUE(BoardState::now() == before) << t.fen;
+    }
+}
+
+TEST_F(Search, ThinkingAndReportLines) {
+    set("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
+    post = 1;
+    std::string out;
+    run(4, UNLIMITED, &out);
+    std::vector<std::string> lines = test::splitLines(out);
+    ASSERT_EQ(lines.size(), 7u) << out;
+    // Fields of 2, 5, 6 and 9 characters, two blanks, then each move with a blank.
+    const std::regex thinking(R"(^( \d) ([ \-\d]{4}\d) ([ \d]{5}\d) ([ \d]{8}\d)  (([a-h][1-8][a-h][1-8][nbrq]? )+)$)");
+    std::uint64_t lastNodes = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, thinking)) << "[" << lines[i] << "]";
+        EXPECT_EQ(m[1].str(), " " + std::to_string(i + 1));
+        EXPECT_EQ(std::stoi(m[2].str()), value[i + 1]);
+        lastNodes = std::stoull(m[4].str());
+    }
+    EXPECT_EQ(lastNodes, nodes + qnodes);
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(^3\. \.\.\. [a-h][1-8][a-h][1-8]$)"))) << lines[4];
+    EXPECT_EQ(lines[5], "");
+    std::smatch k;
+    ASSERT_TRUE(std::regex_match(lines[6], k,
+                                 std::regex(R"(^kibitz W: (-?\d+) Nodes: (\d+) QNodes: (\d+) Evals: (\d+) cs: \d+ knps: \d+$)")))
+        << lines[6];
+    EXPECT_EQ(std::stoi(k[1].str()), value[4]);
+    EXPECT_EQ(std::stoull(k[2].str()), nodes);
+    EXPECT_EQ(std::stoull(k[3].str()), qnodes);
+    EXPECT_EQ(std::stoi(k[4].str()), eval1);
+}
+
+TEST_F(Search, SameSearchSameNodes) {
+    // Nothing but the tables and the last principal variation steers the search: with both
+    // cleared the counts repeat.
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    pv[0][0] = 0;
+    run(6, UNLIMITED);
+    std::uint64_t first = nodes + qnodes;
+    int move = playedMove();
+    SetUp();
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    pv[0][0] = 0;
+    run(6, UNLIMITED);
+    EXPECT_EQ(nodes + qnodes, first);
+    EXPECT_EQ(playedMove(), move);
+}
+
+}  // namespace
+}  // namespace mirefold

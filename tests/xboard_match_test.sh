@@ -1,0 +1,87 @@
+#!/bin/bash
+# The engine under a real interface: xboard itself, headless under Xvfb, plays a
+# two-game match (one game per colour) between ENGINE and fairymax at 40 moves
+# in TC (M:SS, default 0:10), through tools/match.sh. Passes when both games
+# end with a result, xboard saw no illegal move, no loss on time and no lost
+# engine, and the saved PGN holds both games complete.
+#
+#   tests/xboard_match_test.sh ENGINE [OUTDIR [TC]]
+#
+# The PGN, xboard's debug log and the summary stay in OUTDIR (default: a fresh
+# directory under /tmp) for a look after a failure. Exit status 0 pass, 1 fail,
+# 77 skipped because xboard, Xvfb or fairymax is missing (a failure when CI is
+# set, since there set-up must have installed them).
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export PATH="$PATH:/usr/games"
+
+engine="${1:-}"
+[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR [TC]]" >&2; exit 1; }
+out="${2:-$(mktemp -d /tmp/mirefold-xboard-XXXXXX)}"
+tc="${3:-0:10}"
+mkdir -p "$out/engine" || exit 1
+rm -f "$out"/match.pgn* "$out/summary"
+
+for tool in xboard Xvfb fairymax; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "xboard match: $tool not installed (tools/setup.sh installs it)"
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+  fi
+done
+
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+# The engine runs in an empty directory, so no book: every move is searched.
+# The time limit stops xboard should a game hang, well inside ctest's own.
+bash "$root/tools/match.sh" -e "$engine" -o fairymax -n 2 -tc "$tc" -mps 40 \
+  -pgn "$out/match.pgn" -dir "$out/engine" -timeout 200 >"$out/summary" 2>&1
+status=$?
+cat "$out/summary"
+[ $status -eq 0 ] || bad "match.sh reports games that did not end normally (status $status)"
+grep -q '^log lines:' "$out/summary" && bad "xboard's logs speak of a crash, a lost engine or an illegal move"
+
+# The same verdicts straight from xboard's own words, in case the summary
+# misreads them: an engine's illegal move (or its rejection of a legal one), a
+# forfeit, a flag, a program that went away.
+debug="$out/match.pgn.debug"
+if [ -s "$debug" ]; then
+  grep -nE 'Illegal move "|rejected by .* chess program|Forfeit due to|wins on time|loses on time|exited unexpectedly|Error writing|Error reading|<first : Illegal move' \
+    "$debug" "$out/match.pgn.xboard" | head -20 | sed 's/^/  /' | grep . && bad "xboard's debug log reports the lines above"
+else
+  bad "no debug log at $debug"
+fi
+
+# The PGN: two games, the engine white in the first and black in the second,
+# each with a decisive or drawn Result tag, moves, and move text that ends with
+# that same result.
+awk -v pgnfile="$out/match.pgn" '
+function tag(line,   v) { v = line; sub(/^\[[A-Za-z]+ "/, "", v); sub(/"\][ \t\r]*$/, "", v); return v }
+function check(   t, last) {
+  if (!n) return
+  t = text; gsub(/[ \t\r]+/, " ", t); sub(/^ /, "", t); sub(/ $/, "", t)
+  last = t; sub(/.* /, "", last)
+  if (result[n] !~ /^(1-0|0-1|1\/2-1\/2)$/) { printf "FAIL: game %d has Result \"%s\"\n", n, result[n]; bad = 1 }
+  if (t !~ /^1\. [A-Za-z]/) { printf "FAIL: game %d has no moves\n", n; bad = 1 }
+  if (last != result[n]) { printf "FAIL: game %d: the move text ends with \"%s\", the Result tag says \"%s\"\n", n, last, result[n]; bad = 1 }
+}
+/^\[Event "/ { check(); n++; text = ""; next }
+/^\[White "/ { white[n] = tag($0); next }
+/^\[Result "/ { result[n] = tag($0); next }
+/^\[/ { next }
+n { text = text " " $0 }
+END {
+  check()
+  if (n != 2) { printf "FAIL: %s holds %d games, not 2\n", pgnfile, n; bad = 1 }
+  else if (white[1] == white[2]) { print "FAIL: both games have the same white player"; bad = 1 }
+  exit bad
+}' "$out/match.pgn" || fail=1
+
+if [ $fail -eq 0 ]; then
+  echo "xboard match: passed (files in $out)"
+else
+  echo "xboard match: FAILED; PGN, debug log and summary in $out"
+fi
+exit $fail
