@@ -5,7 +5,7 @@
 # engine did not lose turned into book lines by mirefold-pgn2book.
 #
 # usage: tools/make-book.sh [-e ENGINE] [-dir DIR] [-book FILE] [-openings FILE]
-#                           [-tc MIN] [-mps MOVES] [-inc SEC] [SLOT...]
+#                           [-tc MIN] [-mps MOVES] [-inc SEC] [-convert] [SLOT...]
 #
 #   -e ENGINE       the engine (default build/mirefold-x64, built if needed)
 #   -dir DIR        where the games (DIR/slot*.pgn), xboard's logs and the match
@@ -15,20 +15,22 @@
 #                   project's root to ship it
 #   -openings FILE  the openings (default tools/book-openings.pgn)
 #   -tc, -mps, -inc the time control, as in tools/match.sh (default 40 moves in 0:20)
+#   -convert        play nothing: make the book again from the games in DIR
 #   SLOT            one match or several played one after another, run beside
 #                   the other slots: OPPONENT:GAMES[+OPPONENT:GAMES...]; at most
 #                   5 slots (default: fairymax:36 four times and
 #                   phalanx:12+gnuchess:12)
 #
 # Every slot starts at another place in the openings file, so that the slots
-# play different openings. Exit status: 0 the book was written, 1 a match had
+# play different openings. Games that did not end on the board (an illegal move,
+# a crash, unfinished) are left out; a win on time is a game played out. Exit status: 0 the book was written, 1 a match had
 # abnormal endings (the book is written all the same: see the summaries),
 # 2 usage or set-up error.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 die() { echo "make-book: $*" >&2; exit 2; }
-usage() { sed -n '7,26p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '7,29p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 
 engine=""
 dir="$root/build/book-games"
@@ -36,6 +38,7 @@ bookfile=""
 openings="$root/tools/book-openings.pgn"
 tc="0:20" mps=40 inc=""
 slots=()
+convert_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help) usage 0 ;;
@@ -49,6 +52,7 @@ while [ $# -gt 0 ]; do
     -tc) tc="$2"; shift 2 ;;
     -mps) mps="$2"; shift 2 ;;
     -inc) inc="$2"; shift 2 ;;
+    -convert) convert_only=1; shift ;;
     -*) echo "make-book: unknown option $1" >&2; usage 2 ;;
     *) slots+=("$1"); shift ;;
   esac
@@ -87,6 +91,8 @@ mapfile -t records < <(awk '/^%/ { next } /^\[Event / { if (g != "") print g; g 
 nopen=${#records[@]}
 [ "$nopen" -gt 0 ] || die "no games in $openings"
 
+status=0
+if [ $convert_only -eq 0 ]; then
 echo "make-book: ${#slots[@]} slot(s) at once, $nopen openings, time control ${timing[*]}, games in $dir"
 pids=()
 for i in "${!slots[@]}"; do
@@ -106,13 +112,26 @@ for i in "${!slots[@]}"; do
   ) &
   pids+=($!)
 done
-status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
+fi
 
 for out in "$dir"/slot*.out; do
   echo "== $(basename "$out" .out)"
   sed -n '/^[^ ]*: +[0-9]/,/^pgn:/p' "$out" | grep -v '^pgn:'
 done
-cat "$dir"/slot*.pgn | "$pgn2book" --player "$player" --not-lost >"$bookfile" || die "mirefold-pgn2book failed"
+ls "$dir"/slot*.pgn >/dev/null 2>&1 || die "no games (slot*.pgn) in $dir"
+# One game per record from its Event tag on; a record goes unless its end was
+# decided by the interface rather than on the board.
+awk 'function flush() {
+       if (g != "" && !bad) printf "%s", g
+       else if (g != "") { dropped++; printf "make-book: left out %s game %d: %s\n", f, n, why > "/dev/stderr" }
+       g = ""; bad = 0 }
+     FNR == 1 { flush(); n = 0 }
+     /^\[Event / { flush(); n++ }
+     { if (g == "") f = FILENAME; g = g $0 "\n" }
+     /^\[Result "\*"\]/ { bad = 1; why = "unfinished" }
+     !/^\[/ && tolower($0) ~ /invalid move|illegal move|exited unexpectedly|disconnect|false .*claim/ { bad = 1; why = $0 }
+     END { flush(); if (dropped) printf "make-book: %d game(s) left out\n", dropped > "/dev/stderr" }' "$dir"/slot*.pgn |
+  "$pgn2book" --player "$player" --not-lost >"$bookfile" || die "mirefold-pgn2book failed"
 echo "make-book: $(grep -c '^1' "$bookfile") lines written to $bookfile"
 exit $status
