@@ -307,6 +307,8 @@ END {
     else pov = (r == "*") ? "unfinished" : "?"
     printf "%-5d %-7s %-14s %s\n", i, side, pov " " r, comment[i]
     k = kind(comment[i], r)
+    # A flag or a forfeit in a game Mirefold won was the opponent: say so.
+    if (k != "" && pov == "win") k = k " by the opponent"
     if (k == "" && pov == "?") k = "unreadable result \"" r "\""
     if (k != "") { nab++; ab[nab] = sprintf("game %d: %s (%s, %s %s) {%s}", i, k, first, side, pov, comment[i]) }
   }
