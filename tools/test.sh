@@ -1,6 +1,7 @@
 #!/bin/bash
 # The one test command: set-up, Release build and its tests in build/, then the
-# same unit tests once more under AddressSanitizer and UBSan in build-asan/.
+# fuzz targets for a minute each, then the same tests once more under
+# AddressSanitizer and UBSan in build-asan/.
 # Exits non-zero on the first failure.
 #
 #   JOBS=N tools/test.sh     build and test with N jobs (default: all cores)
@@ -30,6 +31,10 @@ fi
 
 step "unit and protocol tests (Release)"
 (cd build && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
+
+# A short libFuzzer run of each target: input lines, FEN set-up, book loader.
+step "fuzzing (build-fuzz/, ${FUZZ_SECONDS:-60} s a target)"
+bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 step "sanitizer build (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREFOLD_SANITIZE=ON
