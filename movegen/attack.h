@@ -37,7 +37,29 @@ inline int battacked(int s, int c) {
 }
 
 // Pieces of colour c^1 standing alone between k and a slider of colour c on its line.
-Bitboard pinnedPieces(int k, int c);
+// A slider standing second on a line from k (the x-ray half of the tables) pins the single
+// piece between when that piece is c^1's.
+inline Bitboard pinnedPieces(int k, int c) {
+    Bitboard occ = occupancy(), f = colorb[c], e = colorb[c ^ 1], pin = 0;
+
+    Bitboard straight = (rankXray(occ, k) | fileXray(occ, k)) & f & (pieceb[ROOK] | pieceb[QUEEN]);
+    if (straight) {
+        Bitboard fromKing = rookAttacks(occ, k);
+        while (straight) {
+            int p = pullLsb(&straight);
+            pin |= rookAttacks(occ, p) & e & occ & fromKing;
+        }
+    }
+    Bitboard diagonal = (diag45Xray(occ, k) | diag135Xray(occ, k)) & f & (pieceb[BISHOP] | pieceb[QUEEN]);
+    if (diagonal) {
+        Bitboard fromKing = bishopAttacks(occ, k);
+        while (diagonal) {
+            int p = pullLsb(&diagonal);
+            pin |= bishopAttacks(occ, p) & e & occ & fromKing;
+        }
+    }
+    return pin;
+}
 
 // Line joining two squares: 8 rank, 16 file, 32 a1-h8 diagonal, 64 a8-h1 diagonal.
 inline int getDir(int a, int b) {

@@ -64,9 +64,9 @@ inline void tryCastle(int rook, int c, Bitboard occ, int* row, int* n) {
     }
 }
 
-}  // namespace
-
-int generateMoves(Bitboard ch, int c, int p) {
+// The generators are compiled once per colour, so every colour test and table offset is a constant.
+template <int c>
+int generateMovesFor(Bitboard ch, int p) {
     int* row = movelist[p];
     int* n = &movenum[p];
     *n = 0;
@@ -135,7 +135,8 @@ int generateMoves(Bitboard ch, int c, int p) {
     return 0;
 }
 
-int generateCaps(Bitboard ch, int c, int p) {
+template <int c>
+int generateCapsFor(Bitboard ch, int p) {
     int* row = movelist[p];
     int* n = &movenum[p];
     *n = 0;
@@ -191,6 +192,16 @@ int generateCaps(Bitboard ch, int c, int p) {
         registerCaps(pieceBase(f, identPiece(f), c), pinLineAttacks(occ, f, k) & e, row, n);
     }
     return 0;
+}
+
+}  // namespace
+
+int generateMoves(Bitboard ch, int c, int p) {
+    return c == WHITE ? generateMovesFor<WHITE>(ch, p) : generateMovesFor<BLACK>(ch, p);
+}
+
+int generateCaps(Bitboard ch, int c, int p) {
+    return c == WHITE ? generateCapsFor<WHITE>(ch, p) : generateCapsFor<BLACK>(ch, p);
 }
 
 }  // namespace mirefold
