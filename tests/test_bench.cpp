@@ -30,6 +30,8 @@ std::string signature(const char* program) {
 TEST(Bench, SignatureIsReproducible) {
     std::string first = signature(MIREFOLD_BENCH_PATH);
     ASSERT_FALSE(first.empty());
+    // The signature the README states: a change here is a change of the search.
+    EXPECT_EQ(first, "663859\n");
     EXPECT_EQ(signature(MIREFOLD_BENCH_PATH), first) << "a second run in a new process";
 #ifdef MIREFOLD_BENCH_X86_PATH
     EXPECT_EQ(signature(MIREFOLD_BENCH_X86_PATH), first) << "the 32-bit build";
