@@ -54,8 +54,13 @@ bool isPonderLine(const std::string& l) { return isThinkingLine(l) && contains(l
 bool isFreshStart(const std::string& l) { return isThinkingLine(l) && l.compare(0, 3, " 1 ") == 0 && !contains(l, "("); }
 bool isAnnouncement(const std::string& l) { return contains(l, ". ... "); }
 
-// The lines that begin at or after offset `mark` of the output.
-std::vector<std::string> linesSince(const std::string& out, std::size_t mark) { return splitLines(out.substr(mark)); }
+// Whole lines written after mark: a line still being written (the engine prints a thinking
+// line's numbers before its moves) could otherwise look like a fresh iteration 1.
+std::vector<std::string> linesSince(const std::string& out, std::size_t mark) {
+    std::size_t end = out.rfind('\n');
+    if (end == std::string::npos || end < mark) return {};
+    return splitLines(out.substr(mark, end + 1 - mark));
+}
 std::size_t endOfLastLine(const std::string& out) {
     std::size_t nl = out.rfind('\n');
     return nl == std::string::npos ? 0 : nl + 1;
