@@ -11,19 +11,11 @@ namespace mirefold {
 int analyze = 0;
 
 // Runs at start-up and again on "new" in analyze mode. The second run gives the same tables
-// except for the hash keys, which continue the generator's sequence, and empty transposition tables.
+// except for the hash keys, which continue the generator's sequence, and empty transposition
+// tables (cleared after the board tables here; no table depends on another's clearing).
 void initTables() {
-    initBitTables();  // LSB, BITC
-    initHashKeys();
+    initBoardTables();
     clearHashTables();
-    initBIT();
-    clearPawnTables();
-    initBmasks();
-    initCrevokeAndShorts();
-    initRays();
-    initShorts();
-    initPawnTables();
-    initMobility();
     irbuf[0] = 0;
 }
 

@@ -20,28 +20,7 @@ Bitboard squares(std::initializer_list<const char*> names) {
 }
 int sq(const char* n) { return (n[0] - 'a') + 8 * (n[1] - '1'); }
 
-struct State {
-    Bitboard pieces[8], colours[2];
-    int kings[2], material, fl, cnt;
-    std::uint64_t hash;
-    static State now() {
-        State s;
-        std::memcpy(s.pieces, pieceb, sizeof pieceb);
-        std::memcpy(s.colours, colorb, sizeof colorb);
-        s.kings[0] = kingpos[0];
-        s.kings[1] = kingpos[1];
-        s.material = mat;
-        s.fl = flags;
-        s.cnt = count;
-        s.hash = hashb;
-        return s;
-    }
-    bool operator==(const State& o) const {
-        return std::memcmp(pieces, o.pieces, sizeof pieces) == 0 && std::memcmp(colours, o.colours, sizeof colours) == 0 &&
-               kings[0] == o.kings[0] && kings[1] == o.kings[1] && material == o.material && fl == o.fl &&
-               cnt == o.cnt && hash == o.hash;
-    }
-};
+using State = test::BoardState;
 
 // Finds the generated move with the given from/to (and promotion) in the current position.
 int findMove(const char* text) {

@@ -54,37 +54,9 @@ Played play(std::initializer_list<const char*> moves) {
     return p;
 }
 
-struct Snapshot {
-    Bitboard pieces[8], colours[2];
-    int kings[2], material, fl, cnt, side;
-    std::uint64_t hash;
-};
-
-Snapshot snapshot() {
-    Snapshot s;
-    std::memcpy(s.pieces, pieceb, sizeof pieceb);
-    std::memcpy(s.colours, colorb, sizeof colorb);
-    s.kings[0] = kingpos[0];
-    s.kings[1] = kingpos[1];
-    s.material = mat;
-    s.fl = flags;
-    s.cnt = count;
-    s.side = onmove;
-    s.hash = hashb;
-    return s;
-}
-
-void expectSame(const Snapshot& a, const Snapshot& b) {
-    EXPECT_EQ(std::memcmp(a.pieces, b.pieces, sizeof a.pieces), 0);
-    EXPECT_EQ(std::memcmp(a.colours, b.colours, sizeof a.colours), 0);
-    EXPECT_EQ(a.kings[0], b.kings[0]);
-    EXPECT_EQ(a.kings[1], b.kings[1]);
-    EXPECT_EQ(a.material, b.material);
-    EXPECT_EQ(a.fl, b.fl);
-    EXPECT_EQ(a.cnt, b.cnt);
-    EXPECT_EQ(a.side, b.side);
-    EXPECT_EQ(a.hash, b.hash);
-}
+using Snapshot = test::BoardState;
+Snapshot snapshot() { return Snapshot::now(); }
+void expectSame(const Snapshot& a, const Snapshot& b) { EXPECT_TRUE(a == b); }
 
 struct ResultCase {
     const char* name;

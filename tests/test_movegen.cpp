@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/movegen.h"
+#include "invariants.h"
 #include "test_support.h"
 
 using namespace mirefold;
@@ -56,19 +57,8 @@ std::uint64_t perft(int depth, int c, int ply) {
     return total;
 }
 
-// The placement key and material computed from scratch.
-std::uint64_t scratchHash() {
-    std::uint64_t h = 0;
-    for (int c = 0; c < 2; c++)
-        for (int p = 1; p < 8; p++)
-            for (Bitboard b = pieceb[p] & colorb[c]; b;) h ^= hashxor[pullLsb(&b) | p << 6 | c << 9];
-    return h;
-}
-int material() {
-    int m = 0;
-    for (int p = 1; p < 8; p++) m += pval[p] * (bitcnt(pieceb[p] & colorb[0]) - bitcnt(pieceb[p] & colorb[1]));
-    return m;
-}
+using test::scratchHash;
+int material() { return test::placementMaterial(); }
 
 // Walks the tree checking the invariants of every position and that each move is taken back exactly.
 void walk(int depth, int c, int ply) {

@@ -74,28 +74,7 @@ protected:
     }
 };
 
-struct BoardState {
-    Bitboard pieces[8], colours[2];
-    int kings[2], material, fl, cnt;
-    std::uint64_t hash;
-    static BoardState now() {
-        BoardState s;
-        std::memcpy(s.pieces, pieceb, sizeof pieceb);
-        std::memcpy(s.colours, colorb, sizeof colorb);
-        s.kings[0] = kingpos[0];
-        s.kings[1] = kingpos[1];
-        s.material = mat;
-        s.fl = flags;
-        s.cnt = count;
-        s.hash = hashb;
-        return s;
-    }
-    bool operator==(const BoardState& o) const {
-        return std::memcmp(pieces, o.pieces, sizeof pieces) == 0 && std::memcmp(colours, o.colours, sizeof colours) == 0 &&
-               kings[0] == o.kings[0] && kings[1] == o.kings[1] && material == o.material && fl == o.fl &&
-               cnt == o.cnt && hash == o.hash;
-    }
-};
+using test::BoardState;
 
 TEST_F(Search, BoundEntryFormat) {
     set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
