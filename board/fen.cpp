@@ -88,11 +88,6 @@ bool armyFits(const Placement& pl, int c) {
     return promoted <= 8 - pawns;
 }
 
-struct SavedPosition {
-    Bitboard pieces[8], colours[2];
-    int kings[2];
-};
-
 void installPlacement(const Placement& pl) {
     std::memcpy(pieceb, pl.pieces, sizeof pieceb);
     std::memcpy(colorb, pl.colours, sizeof colorb);
@@ -121,20 +116,14 @@ bool _parse_fen(const char* fen) {
 
     // The remaining checks ask the attack tests, which read the global position: try the
     // placement there and put the old one back if it is rejected.
-    SavedPosition saved;
+    Placement saved;
     std::memcpy(saved.pieces, pieceb, sizeof pieceb);
     std::memcpy(saved.colours, colorb, sizeof colorb);
     saved.kings[0] = kingpos[0];
     saved.kings[1] = kingpos[1];
-    auto restore = [&] {
-        std::memcpy(pieceb, saved.pieces, sizeof pieceb);
-        std::memcpy(colorb, saved.colours, sizeof colorb);
-        kingpos[0] = saved.kings[0];
-        kingpos[1] = saved.kings[1];
-    };
     installPlacement(pl);
     if (battacked(kingpos[side ^ 1], side ^ 1)) {  // the side not to move stands in check
-        restore();
+        installPlacement(saved);
         return false;
     }
 

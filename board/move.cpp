@@ -21,7 +21,7 @@ void move(int m, int c) {
 
     int oldflags = flags;
     flags &= 0x3C0;
-    count += (count >> 10) < MAXFIFTY ? 0x401 : 1;
+    count = countAfterMove(count);
 
     if (x) {
         int s = t, y = x;

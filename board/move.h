@@ -22,6 +22,9 @@ extern std::uint64_t hstack[2048];
 // The fifty-move counter stops growing at the largest value the undo stack keeps.
 inline constexpr int MAXFIFTY = 127;
 
+// `count` one half-move on: ply number + 1 and fifty-move counter + 1, the counter stopping at MAXFIFTY.
+inline int countAfterMove(int cnt) { return cnt + ((cnt >> 10) < MAXFIFTY ? 0x401 : 1); }
+
 void move(int m, int c);
 void doMove(int m, int c);
 void undoMove(int m, int c);

@@ -90,7 +90,6 @@ int readLineMove(char* text, int c, bool* inStep) {
 // Move line: replays the game from the initial position into the slots of line g.
 void readMoveLine(const char* line, int g) {
     _parse_fen(sfen);
-    book = 0;  // no line dropping while the book loads
     int* slot = bkmove + g * BOOKPLIES;
     char tok[TOKENMAX + 1], text[TOKENMAX + 1];
     int pos = 0, k = 0;

@@ -69,4 +69,22 @@ inline int getDir(int a, int b) {
     return 64;
 }
 
+// The attack set of sq along one line, by its getDir code.
+inline Bitboard lineAttacks(Bitboard occ, int sq, int d) {
+    switch (d) {
+    case 8: return rankAttacks(occ, sq);
+    case 16: return fileAttacks(occ, sq);
+    case 32: return diag45Attacks(occ, sq);
+    default: return diag135Attacks(occ, sq);
+    }
+}
+
+// Attacks of a pinned slider (piece 5, 6 or 7) on s along the line from its king k only;
+// 0 when its kind cannot move along that line (bit 1 of the code: straight, bit 0: diagonal).
+inline Bitboard pinLineAttacks(int piece, Bitboard occ, int s, int k) {
+    int d = getDir(k, s);
+    bool alongLine = d <= 16 ? (piece & 2) != 0 : (piece & 1) != 0;
+    return alongLine ? lineAttacks(occ, s, d) : 0;
+}
+
 }  // namespace mirefold

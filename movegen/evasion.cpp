@@ -3,17 +3,6 @@
 
 namespace mirefold {
 
-namespace {
-inline Bitboard lineAttacks(Bitboard occ, int sq, int d) {
-    switch (d) {
-    case 8: return rankAttacks(occ, sq);
-    case 16: return fileAttacks(occ, sq);
-    case 32: return diag45Attacks(occ, sq);
-    default: return diag135Attacks(occ, sq);
-    }
-}
-}  // namespace
-
 int generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* num) {
     int n = bitcnt(ch);
     Bitboard occ = occupancy(), e = colorb[c ^ 1], own = colorb[c];

@@ -24,16 +24,6 @@ inline Bitboard withEnPassant(Bitboard captures, int f, int c, int k, int ep) {
     return exposes ? captures : captures | BIT[ep];
 }
 
-// The attack set of a pinned slider along its pin line only.
-inline Bitboard pinLineAttacks(Bitboard occ, int f, int k) {
-    int t = getDir(k, f) | identPiece(f);
-    if ((t & 10) == 10) return rankAttacks(occ, f);
-    if ((t & 18) == 18) return fileAttacks(occ, f);
-    if ((t & 33) == 33) return diag45Attacks(occ, f);
-    if ((t & 65) == 65) return diag135Attacks(occ, f);
-    return 0;
-}
-
 // Pushes of a pawn on f, with the two-square advance from its start rank.
 inline Bitboard pawnPushes(int f, int c, Bitboard occ) {
     Bitboard pushes = pmoves[c * 64 + f] & ~occ;
@@ -128,9 +118,9 @@ int generateMovesFor(Bitboard ch, int p) {
     }
 
     for (Bitboard b = (pieceb[BISHOP] | pieceb[ROOK] | pieceb[QUEEN]) & pin; b;) {
-        int f = pullLsb(&b);
-        Bitboard a = pinLineAttacks(occ, f, k);
-        registerMoves(pieceBase(f, identPiece(f), c), a & e, a & empty, row, n);
+        int f = pullLsb(&b), piece = identPiece(f);
+        Bitboard a = pinLineAttacks(piece, occ, f, k);
+        registerMoves(pieceBase(f, piece, c), a & e, a & empty, row, n);
     }
     return 0;
 }
@@ -188,8 +178,8 @@ int generateCapsFor(Bitboard ch, int p) {
         registerCaps(pieceBase(f, QUEEN, c), queenAttacks(occ, f) & e, row, n);
     }
     for (Bitboard b = (pieceb[BISHOP] | pieceb[ROOK] | pieceb[QUEEN]) & pin; b;) {
-        int f = pullLsb(&b);
-        registerCaps(pieceBase(f, identPiece(f), c), pinLineAttacks(occ, f, k) & e, row, n);
+        int f = pullLsb(&b), piece = identPiece(f);
+        registerCaps(pieceBase(f, piece, c), pinLineAttacks(piece, occ, f, k) & e, row, n);
     }
     return 0;
 }

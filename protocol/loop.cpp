@@ -76,10 +76,8 @@ int mainLoop() {
             engine = -1;
             r = GAME_TOO_LONG;
         } else if (engine == onmove) {
-            int before = count;
+            // Without a legal move calc plays nothing and returns the result, so a line is read next.
             r = calc(sd, ttime);
-            // Nothing played and nothing taken back (no legal move): wait for a line, never spin.
-            if (r == GAME_ON && count == before) r = CMD_NONE;
         } else if (r == GAME_ON && ponder && engine != -1 && !book) {
             r = doponder(onmove);
         }

@@ -106,10 +106,19 @@ int parseMoveNExec(char* buf, int side, int* m) {
     return execMove(*m);
 }
 
+void moveText(int m, char* out) {
+    out[0] = char('a' + (moveFrom(m) & 7));
+    out[1] = char('1' + (moveFrom(m) >> 3));
+    out[2] = char('a' + (moveTo(m) & 7));
+    out[3] = char('1' + (moveTo(m) >> 3));
+    out[4] = moveProm(m) ? char(pieceChar[moveProm(m)] + 32) : '\0';
+    out[5] = '\0';
+}
+
 void displaym(int m) {
-    std::printf("%c%c%c%c", 'a' + (moveFrom(m) & 7), '1' + (moveFrom(m) >> 3), 'a' + (moveTo(m) & 7),
-                '1' + (moveTo(m) >> 3));
-    if (moveProm(m)) std::printf("%c", pieceChar[moveProm(m)] + 32);
+    char text[6];
+    moveText(m, text);
+    std::fputs(text, stdout);
 }
 
 void displaypv() {

@@ -19,16 +19,6 @@ inline Bitboard sliderAttacks(int piece, Bitboard occ, int s) {
     return queenAttacks(occ, s);
 }
 
-// Attacks of a pinned slider along its pin line, 0 if its kind cannot move along that line.
-inline Bitboard pinLineAttacks(int piece, Bitboard occ, int s, int k) {
-    int t = getDir(k, s) | piece;
-    if ((t & 10) == 10) return rankAttacks(occ, s);
-    if ((t & 18) == 18) return fileAttacks(occ, s);
-    if ((t & 33) == 33) return diag45Attacks(occ, s);
-    if ((t & 65) == 65) return diag135Attacks(occ, s);
-    return 0;
-}
-
 }  // namespace
 
 int evalc(int c, int* weight) {

@@ -115,7 +115,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
         int reduction = nullReduction(d, estimate - beta);
         int oldflags = flags, oldcount = count;
         flags &= 0x3C0;
-        count += (count >> 10) < MAXFIFTY ? 0x401 : 1;
+        count = countAfterMove(count);
         int v = search(0, c ^ 1, d - reduction, ply + 1, -beta, -alpha, 0, 0);
         flags = oldflags;
         count = oldcount;

@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/movegen.h"
+#include "protocol/notation.h"
 #include "invariants.h"
 #include "test_support.h"
 
@@ -24,12 +25,8 @@ Bitboard squares(std::initializer_list<const char*> names) {
 }
 
 std::string text(int m) {
-    std::string s;
-    s += char('a' + (moveFrom(m) & 7));
-    s += char('1' + (moveFrom(m) >> 3));
-    s += char('a' + (moveTo(m) & 7));
-    s += char('1' + (moveTo(m) >> 3));
-    if (moveProm(m)) s += char(pieceChar[moveProm(m)] + 32);
+    char s[6];
+    moveText(m, s);
     return s;
 }
 

@@ -18,12 +18,8 @@ using mirefold::test::setFen;
 namespace {
 
 std::string coord(int m) {
-    std::string s;
-    s += char('a' + (moveFrom(m) & 7));
-    s += char('1' + (moveFrom(m) >> 3));
-    s += char('a' + (moveTo(m) & 7));
-    s += char('1' + (moveTo(m) >> 3));
-    if (moveProm(m)) s += char(pieceChar[moveProm(m)] + 32);
+    char s[6];
+    moveText(m, s);
     return s;
 }
 

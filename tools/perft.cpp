@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/movegen.h"
+#include "protocol/notation.h"
 
 using namespace mirefold;
 
@@ -27,16 +28,6 @@ std::uint64_t perft(int depth, int c, int ply) {
         undoMove(m, c);
     }
     return total;
-}
-
-void moveText(int m, char* out) {
-    int f = moveFrom(m), t = moveTo(m), q = moveProm(m);
-    out[0] = char('a' + (f & 7));
-    out[1] = char('1' + (f >> 3));
-    out[2] = char('a' + (t & 7));
-    out[3] = char('1' + (t >> 3));
-    out[4] = q ? char(pieceChar[q] + 32) : '\0';
-    out[5] = '\0';
 }
 
 double seconds() {

@@ -256,12 +256,11 @@ void writeLine(int c) {
     int n = 0;
     out[0] = '\0';
     for (int i = 0; i < game.plies; i++) {
-        int m = game.line[i], q = moveProm(m);
+        char text[6];
+        moveText(game.line[i], text);
         if (i % 2 == 0) n += std::snprintf(out + n, sizeof out - std::size_t(n), "%s%d.", i ? " " : "", i / 2 + 1);
         else n += std::snprintf(out + n, sizeof out - std::size_t(n), " ");
-        n += std::snprintf(out + n, sizeof out - std::size_t(n), "%c%c%c%c", 'a' + (moveFrom(m) & 7),
-                           '1' + (moveFrom(m) >> 3), 'a' + (moveTo(m) & 7), '1' + (moveTo(m) >> 3));
-        if (q) n += std::snprintf(out + n, sizeof out - std::size_t(n), "%c", pieceChar[q] + 32);
+        n += std::snprintf(out + n, sizeof out - std::size_t(n), "%s", text);
     }
     // 32 plies in coordinate form stay far below the 254 characters the book reads per line.
     std::printf("[%s \"%s\"]\n%s *\n\n", c == WHITE ? "White" : "Black", engineName, out);
