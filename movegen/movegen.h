@@ -61,6 +61,9 @@ inline void registerKing(int word, Bitboard caps, Bitboard quiets, int* row, int
     }
 }
 
+// Leaves of the legal move tree of c, depth >= 1 plies deep, using the move lists from ply on.
+std::uint64_t perft(int depth, int c, int ply);
+
 // Legal moves of c in check (ch not empty); free = squares of c's pieces that are not pinned.
 int generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* num);
 
