@@ -12,7 +12,7 @@ set -u
 required=(cmake g++ libgtest-dev)
 # The 32-bit build, the match and benchmark tools, valgrind and libFuzzer.
 # Without them the build still works; their users say so when they miss them.
-optional=(g++-multilib xboard xvfb fairymax stockfish phalanx gnuchess valgrind
+optional=(g++-multilib xboard xvfb fairymax stockfish phalanx gnuchess hoichess sjeng valgrind
           clang libclang-rt-14-dev)
 
 check_only=0
