@@ -1,1 +1,117 @@
 # Installation rules: the engine, its manual page, its book and the xboard engine-list entry.
+#
+#   cmake --install build [--prefix P]     (P defaults to /usr/local)
+#
+#   P/bin/mirefold-x64, mirefold-x86, mirefold-plain (mirefold-mac)   the programs that were built
+#   P/share/man/man6/mirefold.6                                       the manual page, and one
+#   P/share/man/man6/<program>.6                                      ".so" page per program
+#   P/share/mirefold/mirebook.pgn                                     the book
+#   P/share/games/plugins/xboard/mirefold.eng                         xboard's engine-list entry
+#
+# The programs go to the ordinary bin directory rather than Debian's games directory, since
+# GNUInstallDirs has none and P/bin is on everyone's PATH; a package that wants Debian's layout
+# sets CMAKE_INSTALL_BINDIR=games and MIREFOLD_INSTALL_BOOKDIR=share/games/mirefold. The manual
+# page and the engine-list entry name the paths of the installation at hand, written when
+# `cmake --install` runs, so that --prefix counts and DESTDIR (a staging root) does not.
+include(GNUInstallDirs)
+
+set(MIREFOLD_INSTALL_BOOKDIR "${CMAKE_INSTALL_DATADIR}/mirefold" CACHE STRING
+    "Directory of the installed book, relative to the prefix or absolute")
+
+# The programs, the analysis edition first: it is the one the engine-list entry starts.
+set(MIREFOLD_PROGRAMS "")
+foreach(program mirefold-x64 mirefold-x86 ${PLAIN_NAME})
+  if(TARGET ${program})
+    list(APPEND MIREFOLD_PROGRAMS ${program})
+  endif()
+endforeach()
+list(GET MIREFOLD_PROGRAMS 0 MIREFOLD_ENG_PROGRAM)
+
+install(TARGETS ${MIREFOLD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/mirebook.pgn DESTINATION ${MIREFOLD_INSTALL_BOOKDIR})
+
+# Written at install time into a directory of the build tree of its own for each prefix and
+# staging root, then installed from there like any file (DESTDIR and the install manifest
+# included). The values from configuring the tree come first, in bracket quotes.
+install(CODE "
+  set(mirefold_bindir [==[${CMAKE_INSTALL_BINDIR}]==])
+  set(mirefold_bookdir [==[${MIREFOLD_INSTALL_BOOKDIR}]==])
+  set(mirefold_datadir [==[${CMAKE_INSTALL_DATADIR}]==])
+  set(mirefold_mandir [==[${CMAKE_INSTALL_MANDIR}]==])
+  set(mirefold_programs [==[${MIREFOLD_PROGRAMS}]==])
+  set(mirefold_eng_program [==[${MIREFOLD_ENG_PROGRAM}]==])
+  set(mirefold_manual [==[${PROJECT_SOURCE_DIR}/doc/mirefold.6]==])
+  set(mirefold_eng_template [==[${CMAKE_CURRENT_LIST_DIR}/mirefold.eng.in]==])
+  set(mirefold_generated [==[${CMAKE_BINARY_DIR}/install-generated]==])
+")
+install(CODE [==[
+  # The install script runs without the project's policies; these lines want today's rules.
+  cmake_policy(PUSH)
+  cmake_policy(VERSION 3.20)
+  # A directory of the finished installation: relative ones lie under the prefix, and a
+  # relative prefix (--prefix DIR) under the directory cmake --install runs in.
+  get_filename_component(mirefold_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+  foreach(dir bindir bookdir datadir mandir)
+    if(IS_ABSOLUTE "${mirefold_${dir}}")
+      set(mirefold_full_${dir} "${mirefold_${dir}}")
+    else()
+      set(mirefold_full_${dir} "${mirefold_prefix}/${mirefold_${dir}}")
+    endif()
+  endforeach()
+  set(mirefold_plugindir "${mirefold_full_datadir}/games/plugins/xboard")
+  set(MIREFOLD_ENG_DIR "${mirefold_full_bookdir}")
+  set(MIREFOLD_ENG_COMMAND "${mirefold_full_bindir}/${mirefold_eng_program}")
+  # xboard quotes a command with a blank in it as a whole and appends the directory as it
+  # stands, so the entry cannot hold such paths.
+  if("${MIREFOLD_ENG_DIR}${MIREFOLD_ENG_COMMAND}" MATCHES "[ \t\"';]")
+    message(WARNING "mirefold.eng: xboard cannot start the engine from a path with blanks, "
+                    "quotes or semicolons: ${MIREFOLD_ENG_COMMAND} in ${MIREFOLD_ENG_DIR}")
+  endif()
+
+  string(MD5 mirefold_key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+  set(mirefold_out "${mirefold_generated}/${mirefold_key}")
+  file(MAKE_DIRECTORY "${mirefold_out}")
+
+  file(READ "${mirefold_eng_template}" mirefold_text)
+  string(CONFIGURE "${mirefold_text}" mirefold_text @ONLY)
+  file(WRITE "${mirefold_out}/mirefold.eng" "${mirefold_text}")
+
+  # The manual page with the strings that name paths and the engine set to this installation,
+  # escaped for roff.
+  file(READ "${mirefold_manual}" mirefold_text)
+  set(mirefold_string_Bn "${mirefold_full_bindir}")
+  set(mirefold_string_Bk "${mirefold_full_bookdir}")
+  set(mirefold_string_Pl "${mirefold_plugindir}")
+  set(mirefold_string_En "${mirefold_eng_program}")
+  foreach(mirefold_name Bn Bk Pl En)
+    set(mirefold_value "${mirefold_string_${mirefold_name}}")
+    string(REPLACE "\\" "\\e" mirefold_value "${mirefold_value}")
+    string(REPLACE "-" "\\-" mirefold_value "${mirefold_value}")
+    # The value goes in by plain replacement, where its backslashes mean nothing.
+    string(REGEX REPLACE "\n\\.ds ${mirefold_name} [^\n]*" "\n.ds ${mirefold_name} @mirefold_value@"
+           mirefold_text "${mirefold_text}")
+    string(REPLACE "@mirefold_value@" "${mirefold_value}" mirefold_text "${mirefold_text}")
+  endforeach()
+  file(WRITE "${mirefold_out}/mirefold.6" "${mirefold_text}")
+  # One page per program that only sources the main one, as Debian's engines do it.
+  set(mirefold_pages "${mirefold_out}/mirefold.6")
+  foreach(program IN LISTS mirefold_programs)
+    file(WRITE "${mirefold_out}/${program}.6" ".so man6/mirefold.6\n")
+    list(APPEND mirefold_pages "${mirefold_out}/${program}.6")
+  endforeach()
+
+  file(INSTALL DESTINATION "${mirefold_full_mandir}/man6" TYPE FILE FILES ${mirefold_pages})
+  file(INSTALL DESTINATION "${mirefold_plugindir}" TYPE FILE FILES "${mirefold_out}/mirefold.eng")
+  cmake_policy(POP)
+]==])
+
+# The layout for tests/install_test.sh, which checks an installation of this tree against it.
+string(REPLACE ";" " " mirefold_program_words "${MIREFOLD_PROGRAMS}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install-layout.txt @ONLY CONTENT "\
+BINDIR=${CMAKE_INSTALL_BINDIR}
+MANDIR=${CMAKE_INSTALL_MANDIR}
+DATADIR=${CMAKE_INSTALL_DATADIR}
+BOOKDIR=${MIREFOLD_INSTALL_BOOKDIR}
+ENGINE=${MIREFOLD_ENG_PROGRAM}
+PROGRAMS=${mirefold_program_words}
+")

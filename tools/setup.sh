@@ -10,10 +10,11 @@ set -u
 
 # Needed to build and run the unit tests at all.
 required=(cmake g++ libgtest-dev)
-# The 32-bit build, the match and benchmark tools, valgrind and libFuzzer.
+# The 32-bit build, the match and benchmark tools, valgrind, libFuzzer, and man
+# (with groff) for the installation test's look at the manual page.
 # Without them the build still works; their users say so when they miss them.
 optional=(g++-multilib xboard xvfb fairymax stockfish phalanx gnuchess hoichess sjeng valgrind
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev man-db)
 
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1
