@@ -12,6 +12,35 @@ namespace {
 // Every attack on a square next to the opposing king is worth this much.
 constexpr int KINGATTACK = 16;
 
+constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
+constexpr Bitboard RANK_1 = 0xFFULL;
+
+// Pawn steps, captures and spans as whole sets, so that no pawn is looked at alone:
+// forward is up the board for white (c = 0), down for black.
+inline Bitboard forward(Bitboard b, int c, int n) { return c == WHITE ? b << (8 * n) : b >> (8 * n); }
+inline Bitboard backward(Bitboard b, int c, int n) { return c == WHITE ? b >> (8 * n) : b << (8 * n); }
+// The squares a pawn of c on each square of b attacks towards the a-file and towards the h-file.
+inline Bitboard capturesWest(Bitboard b, int c) { return forward(b & ~FILE_A, c, 1) >> 1; }
+inline Bitboard capturesEast(Bitboard b, int c) { return forward(b & ~FILE_H, c, 1) << 1; }
+// Every square behind a pawn of b on its file (from c's point of view), the pawns excluded.
+inline Bitboard behind(Bitboard b, int c) {
+    b = backward(b, c, 1);
+    b |= backward(b, c, 1);
+    b |= backward(b, c, 2);
+    return b | backward(b, c, 4);
+}
+// The squares next to those of b on their rank, and b widened by them.
+inline Bitboard beside(Bitboard b) { return ((b >> 1) & ~FILE_H) | ((b << 1) & ~FILE_A); }
+inline Bitboard widen(Bitboard b) { return b | beside(b); }
+
+// One pawn's score before doubling for a passed pawn: advance, protection (unless pinned),
+// and a free step.
+inline int pawnScore(int t, Bitboard pinned, Bitboard ownPawns, Bitboard stepping, Bitboard bit) {
+    int v = pawnprg[t] + ((stepping & bit) ? 8 : -8);
+    if (!(pinned & bit)) v += 4 * bitcnt(pcaps[t] & ownPawns);
+    return v;
+}
+
 // Attack set of a bishop (5), rook (6) or queen (7) on s.
 inline Bitboard sliderAttacks(int piece, Bitboard occ, int s) {
     if (piece == BISHOP) return bishopAttacks(occ, s);
@@ -32,24 +61,28 @@ int evalc(int c, int* weight) {
     const Bitboard oppKing = pieceb[KING] & opp, oppQueens = pieceb[QUEEN] & opp;
     int katt = 0, pos = 0;
 
-    // Pawns: advance, protection, a free step, passed and isolated on a half-open file.
-    for (Bitboard b = ownPawns; b;) {
-        int s = pullLsb(&b), t = c * 64 + s;
-        katt += KINGATTACK * bitcnt(pcaps[t] & occ & zone);
-        int v = pawnprg[t];
-        Bitboard step = pmoves[t] & ~occ;
-        if (pin & BIT[s]) {
-            // A pinned pawn keeps its step only when pinned along its own file.
-            if ((s ^ k) & 7) step = 0;
-        } else {
-            v += 4 * bitcnt(pcaps[t] & ownPawns);
+    // Pawns: advance, protection, a free step, passed and isolated on a half-open file. Each
+    // term is summed over the set of pawns; a passed pawn's score counts twice.
+    {
+        const Bitboard free = ownPawns & ~pin;
+        katt += KINGATTACK * (bitcnt(capturesWest(ownPawns, c) & occ & zone) +
+                              bitcnt(capturesEast(ownPawns, c) & occ & zone));
+        pos += 4 * (bitcnt(capturesWest(free, c) & ownPawns) + bitcnt(capturesEast(free, c) & ownPawns));
+        // A pinned pawn keeps its step only when pinned along its own file.
+        const Bitboard stepping =
+            ownPawns & backward(~occ, c, 1) & ~(pin & ~(FILE_A << (k & 7)));
+        pos += 8 * (2 * bitcnt(stepping) - bitcnt(ownPawns));
+        for (int r = 2; r < 8; ++r)
+            pos += pawnrun[r] * bitcnt(ownPawns & (RANK_1 << 8 * (c == WHITE ? r : 7 - r)));
+        const Bitboard blocked = behind(oppPawns, c);  // an enemy pawn ahead on the file
+        const Bitboard halfOpen = ownPawns & ~blocked;
+        for (Bitboard b = halfOpen & ~widen(blocked); b;) {  // passed
+            int s = pullLsb(&b);
+            pos += pawnScore(c * 64 + s, pin, ownPawns, stepping, BIT[s]);
         }
-        v += step ? 8 : -8;
-        if (!(pawnfile[t] & oppPawns)) {
-            if (!(pawnfree[t] & oppPawns)) v *= 2;
-            if (!(pawnhelp[t] & ownPawns)) v -= 33;
-        }
-        pos += v;
+        const Bitboard neighbours = beside(ownPawns);
+        const Bitboard helped = neighbours | forward(neighbours, c, 1);  // level or one behind
+        pos -= 33 * bitcnt(halfOpen & ~helped);
     }
 
     // Knights: centrality for free ones, king attack for all.
