@@ -17,6 +17,8 @@ namespace {
 constexpr int PICKFLOOR = -9900000;
 // The killer ranks just below every capture key.
 constexpr int KILLERKEY = 9900000;
+// A move's key before history and killer: its capture key, the floor for a quiet move.
+constexpr int PICKBASE[8] = {PICKFLOOR, capval[1], capval[2], capval[3], capval[4], capval[5], capval[6], capval[7]};
 
 // The order in which each side brings its pieces into an exchange.
 constexpr int CAPTURERS[5] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
@@ -101,8 +103,9 @@ int spick(int* ml, int mn, int s, int ply) {
     int best = PICKFLOOR, chosen = s;
     for (int i = s; i < mn; ++i) {
         int m = ml[i];
+        int base = PICKBASE[moveCapt(m)];
+        if (m == k) base = KILLERKEY;  // only quiet moves become killers
         int key = history[m & 0xFFF];
-        int base = moveCapt(m) ? capval[moveCapt(m)] : m == k ? KILLERKEY : PICKFLOOR;
         if (base > key) key = base;
         if (key > best) best = key, chosen = i;
     }
