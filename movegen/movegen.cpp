@@ -9,6 +9,15 @@ int movenum[64];
 namespace {
 
 constexpr Bitboard RANK3 = 0x0000000000FF0000ULL, RANK6 = 0x0000FF0000000000ULL;
+constexpr Bitboard RANK2 = 0x000000000000FF00ULL, RANK7 = 0x00FF000000000000ULL;
+constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
+
+// The squares from which a pawn of c attacks some square of targets.
+template <int c>
+inline Bitboard pawnsAttacking(Bitboard targets) {
+    if (c == WHITE) return ((targets & ~FILE_H) >> 7) | ((targets & ~FILE_A) >> 9);
+    return ((targets & ~FILE_H) << 9) | ((targets & ~FILE_A) << 7);
+}
 
 inline int pieceBase(int sq, int piece, int c) { return sq | piece << 15 | c << 18; }
 inline int rankOf(int sq) { return sq >> 3; }
@@ -140,7 +149,9 @@ int generateCapsFor(Bitboard ch, int p) {
 
     registerKing(pieceBase(k, KING, c), kmoves[k] & e, 0, row, n, c);
 
-    for (Bitboard b = pieceb[PAWN] & free; b;) {
+    // Only pawns about to promote or with something to take can add a move.
+    const Bitboard takers = pawnsAttacking<c>(ep ? e | BIT[ep] : e) | (c == WHITE ? RANK7 : RANK2);
+    for (Bitboard b = pieceb[PAWN] & free & takers; b;) {
         int f = pullLsb(&b);
         Bitboard captures = e & pcaps[c * 64 + f];
         if (rankOf(f) == seventh) {

@@ -1,6 +1,7 @@
 // Legal move generation: perft against published counts, move order, pins, en passant, evasions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +44,25 @@ std::vector<std::string> listed(bool capturesOnly = false) {
 using test::scratchHash;
 int material() { return test::placementMaterial(); }
 
+// The capture generator lists exactly the captures and queen promotions of the full list
+// (every evasion when in check), each once.
+void expectCapturesOfFullList(int c, int ply) {
+    constexpr int CAPS_ROW = 63;
+    Bitboard ch = attacked(kingpos[c], c);
+    generateMoves(ch, c, ply);
+    std::vector<int> want;
+    for (int i = 0; i < movenum[ply]; i++) {
+        int m = movelist[ply][i];
+        int prom = moveProm(m);
+        if (ch || (moveCapt(m) && (prom == 0 || prom == QUEEN)) || prom == QUEEN) want.push_back(m);
+    }
+    generateCaps(ch, c, CAPS_ROW);
+    std::vector<int> got(movelist[CAPS_ROW], movelist[CAPS_ROW] + movenum[CAPS_ROW]);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, want) << "captures listed apart from the full list";
+}
+
 // Walks the tree checking the invariants of every position and that each move is taken back exactly.
 void walk(int depth, int c, int ply) {
     ASSERT_EQ(colorb[0] & colorb[1], 0u);
@@ -54,6 +74,7 @@ void walk(int depth, int c, int ply) {
     for (int side = 0; side < 2; side++) ASSERT_EQ(pieceb[KING] & colorb[side], BIT[kingpos[side]]);
     ASSERT_EQ(hashb, scratchHash());
     ASSERT_EQ(mat, material());
+    expectCapturesOfFullList(c, ply);
     if (depth == 0) return;
     generateMoves(attacked(kingpos[c], c), c, ply);
     int n = movenum[ply];
