@@ -22,6 +22,8 @@ int quiesce(Bitboard ch, int c, int ply, int alpha, int beta) {
 
     // Step 2. In check every evasion is searched and there is no standing pat.
     int best = -32000;
+    int standPat = 0;
+    bool evaluated = false;
     if (ch) {
         generateCaps(ch, c, ply);
         if (movenum[ply] == 0) return -32000 + ply;
@@ -29,7 +31,8 @@ int quiesce(Bitboard ch, int c, int ply, int alpha, int beta) {
         // Step 3. Lazy margin, then stand pat when material leaves it a chance to reach alpha.
         if (m0 - LAZYMARGIN >= beta) return beta;
         if (m0 + LAZYMARGIN > alpha) {
-            best = eval(c) + m0;
+            best = standPat = eval(c) + m0;
+            evaluated = true;
             if (best > alpha) {
                 if (best >= beta) return beta;
                 alpha = best;
@@ -60,8 +63,14 @@ int quiesce(Bitboard ch, int c, int ply, int alpha, int beta) {
         }
     }
 
-    // Step 5. Nothing reached alpha: the static score stands, computed afresh.
+    // Step 5. Nothing reached alpha: the static score stands, computed afresh. The board is
+    // as it was at the stand-pat test, so a score taken there is the same; it still counts
+    // as an evaluation.
     if (best >= alpha) return best;
+    if (evaluated) {
+        ++eval1;
+        return standPat;
+    }
     return eval(c) + m0;
 }
 
