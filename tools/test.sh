@@ -32,6 +32,11 @@ fi
 step "unit and protocol tests (Release)"
 (cd build && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
 
+# The release programs: link-time optimised, profile-guided, checked to compute
+# exactly what the build above does.
+step "release build (build-release/)"
+JOBS="$jobs" bash tools/release.sh
+
 # A short libFuzzer run of each target: input lines, FEN set-up, book loader.
 step "fuzzing (build-fuzz/, ${FUZZ_SECONDS:-60} s a target)"
 bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
