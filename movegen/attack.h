@@ -42,20 +42,28 @@ inline int battacked(int s, int c) {
 inline Bitboard pinnedPieces(int k, int c) {
     Bitboard occ = occupancy(), f = colorb[c], e = colorb[c ^ 1], pin = 0;
 
-    Bitboard straight = (rankXray(occ, k) | fileXray(occ, k)) & f & (pieceb[ROOK] | pieceb[QUEEN]);
-    if (straight) {
-        Bitboard fromKing = rookAttacks(occ, k);
-        while (straight) {
-            int p = pullLsb(&straight);
-            pin |= rookAttacks(occ, p) & e & occ & fromKing;
+    // A line through k that holds no slider of c even on an empty board pins nothing; that
+    // settles most positions before any look at the occupancy.
+    Bitboard straightSliders = f & (pieceb[ROOK] | pieceb[QUEEN]);
+    Bitboard diagonalSliders = f & (pieceb[BISHOP] | pieceb[QUEEN]);
+    if (rookAttacks(0, k) & straightSliders) {
+        Bitboard straight = (rankXray(occ, k) | fileXray(occ, k)) & straightSliders;
+        if (straight) {
+            Bitboard fromKing = rookAttacks(occ, k);
+            while (straight) {
+                int p = pullLsb(&straight);
+                pin |= rookAttacks(occ, p) & e & occ & fromKing;
+            }
         }
     }
-    Bitboard diagonal = (diag45Xray(occ, k) | diag135Xray(occ, k)) & f & (pieceb[BISHOP] | pieceb[QUEEN]);
-    if (diagonal) {
-        Bitboard fromKing = bishopAttacks(occ, k);
-        while (diagonal) {
-            int p = pullLsb(&diagonal);
-            pin |= bishopAttacks(occ, p) & e & occ & fromKing;
+    if (bishopAttacks(0, k) & diagonalSliders) {
+        Bitboard diagonal = (diag45Xray(occ, k) | diag135Xray(occ, k)) & diagonalSliders;
+        if (diagonal) {
+            Bitboard fromKing = bishopAttacks(occ, k);
+            while (diagonal) {
+                int p = pullLsb(&diagonal);
+                pin |= bishopAttacks(occ, p) & e & occ & fromKing;
+            }
         }
     }
     return pin;
