@@ -444,7 +444,7 @@ TEST_F(Search, ThinkingAndReportLines) {
     for (int i = 0; i < 4; ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i], m, thinking)) << "[" << lines[i] << "]";
-        EXPECT_EQ(m[1].str(), " " + std::to_string(i + 1));
+        EXPECT_EQ(std::stoi(m[1].str()), i + 1);  // one digit after the blank, by the pattern
         EXPECT_EQ(std::stoi(m[2].str()), value[i + 1]);
         lastNodes = std::stoull(m[4].str());
     }
