@@ -152,6 +152,12 @@ TEST_F(Search, QuiescenceMarginsAndStandPat) {
     statics = eval(WHITE) + 100;
     EXPECT_EQ(quiesce(0, WHITE, 1, statics - 10, statics + 20), statics);
     EXPECT_EQ(quiesce(0, WHITE, 1, statics - 30, statics), statics) << "fail hard at beta";
+
+    // A stand pat below alpha (but within the margin) and no capture: the static score, and
+    // the final look at it counts as a second evaluation.
+    eval1 = 0;
+    EXPECT_EQ(quiesce(0, WHITE, 1, statics + 50, statics + 60), statics);
+    EXPECT_EQ(eval1, 2);
 }
 
 TEST_F(Search, QuiescenceSkipsLosingCaptures) {
