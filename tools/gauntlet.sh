@@ -1,7 +1,7 @@
 #!/bin/bash
 # Plays Mirefold against several engines through xboard (tools/match.sh), in
 # batches that run side by side, and sums up each match: wins, draws, losses,
-# score, the Elo difference with its 95% error margin, and every abnormal
+# score, the Elo difference with its 95% interval, and every abnormal
 # ending. Every batch plays its own openings from tools/book-openings.pgn, each
 # once with either colour, so a match of N games covers N/2 openings.
 #
@@ -105,21 +105,21 @@ function elo(p) { return (p <= 0) ? -9999 : (p >= 1) ? 9999 : -400 * log(1 / p -
   close(file)
 }
 END {
-  printf "| opponent | games | +W =D -L | score | Elo difference (95%%) |\n"
-  printf "|---|---|---|---|---|\n"
+  printf "| opponent | games | +W =D -L | score | Elo difference | 95%% interval |\n"
+  printf "|---|---|---|---|---|---|\n"
   for (i = 1; i <= nopp; i++) {
     o = order[i]; n = w[o] + d[o] + l[o]
-    if (n == 0) { printf "| %s | 0 | - | - | - |\n", o; continue }
+    if (n == 0) { printf "| %s | 0 | - | - | - | - |\n", o; continue }
     p = (w[o] + d[o] / 2) / n
-    # Standard error of the mean score per game, from the game outcomes.
+    # Standard error of the mean score per game, from the game outcomes; the interval is
+    # that of the score, +/- 1.96 standard errors, turned into Elo (open-ended at 0 or 100%).
     var = (w[o] * (1 - p)^2 + d[o] * (0.5 - p)^2 + l[o] * p^2) / n
     se = sqrt(var / n)
     lo = p - 1.96 * se; hi = p + 1.96 * se
-    e = elo(p)
-    if (p <= 0 || p >= 1) margin = "n/a (no game " (p >= 1 ? "lost or drawn" : "won or drawn") ")"
-    else { if (lo <= 0) lo = 1e-9; if (hi >= 1) hi = 1 - 1e-9; margin = sprintf("+/- %.0f", (elo(hi) - elo(lo)) / 2) }
-    es = (p <= 0) ? "< -800" : (p >= 1) ? "> +800" : sprintf("%+.0f", e)
-    printf "| %s | %d | +%d =%d -%d | %.1f%% | %s %s |\n", o, n, w[o], d[o], l[o], 100 * p, es, margin
+    es = (p <= 0) ? "-inf" : (p >= 1) ? "+inf" : sprintf("%+.0f", elo(p))
+    los = (lo <= 0) ? "-inf" : sprintf("%+.0f", elo(lo))
+    his = (hi >= 1) ? "+inf" : sprintf("%+.0f", elo(hi))
+    printf "| %s | %d | +%d =%d -%d | %.1f%% | %s | %s to %s |\n", o, n, w[o], d[o], l[o], 100 * p, es, los, his
   }
   any = 0
   for (i = 1; i <= nopp; i++) if (ab[order[i]] != "") { if (!any) print "\nabnormal endings:"; any = 1; printf "%s:%s\n", order[i], ab[order[i]] }
