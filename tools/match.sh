@@ -148,6 +148,26 @@ case "$opponent" in
     } >"$scratch/gnuchess"
     chmod +x "$scratch/gnuchess"
     opp_cmd="$scratch/gnuchess" ;;
+  hoichess)
+    # HoiChess takes seconds to start on a busy machine, longer than xboard waits
+    # for its features, and given commands before it has answered "protover" it
+    # may never move. The wrapper holds xboard's commands back until HoiChess has
+    # sent its features (done=1), then passes everything through.
+    hoichess="$(command -v hoichess)" || die "hoichess not found (tools/setup.sh installs it)"
+    cat >"$scratch/hoichess" <<WRAPPER
+#!/bin/bash
+ready="\$(mktemp -u "$scratch/ready.XXXXXX")" && mkfifo "\$ready" || exit 1
+{
+  while IFS= read -r line; do printf '%s\\n' "\$line"; case "\$line" in protover*) break ;; esac; done
+  read -r _ <"\$ready"; rm -f "\$ready"
+  exec cat
+} | "$hoichess" -x | {
+  while IFS= read -r line; do printf '%s\\n' "\$line"; case "\$line" in *done=1*) echo >"\$ready"; break ;; esac; done
+  exec cat
+}
+WRAPPER
+    chmod +x "$scratch/hoichess"
+    opp_cmd="$scratch/hoichess" ;;
   phalanx)  opp_cmd="phalanx -l-" ;;   # no learning file: every match starts alike
   *)        opp_cmd="$(absolute_command "$opponent")" ;;
 esac
