@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds the release programs in build-release/: link-time optimised and
+# Builds the release programs in build-release/ with GCC: link-time optimised and
 # profile-guided. First an instrumented build runs the bench and the perft tool
 # (64- and 32-bit) to record where the time goes; then the final build reads
 # those profiles. It ends by checking that the result computes exactly what the
