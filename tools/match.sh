@@ -133,40 +133,45 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 2' INT TERM HUP
-case "$opponent" in
-  fairymax) opp_cmd="fairymax" ;;
-  gnuchess)
-    # GNU Chess 6 stalls on a pipe: its input thread holds a lock while it
-    # waits for a line, and the thread that answers needs that lock. A line it
-    # ignores ("accepted", which engines take silently) every 50 ms keeps the
-    # lock moving.
-    gnuchess="$(command -v gnuchess)" || die "gnuchess not found (tools/setup.sh installs it)"
-    {
-      echo '#!/bin/bash'
-      echo '{ while sleep 0.05; do echo "accepted tick" || exit; done & ticker=$!; cat; kill $ticker; } |'
-      echo "  exec \"$gnuchess\" -x"
-    } >"$scratch/gnuchess"
-    chmod +x "$scratch/gnuchess"
-    opp_cmd="$scratch/gnuchess" ;;
-  hoichess)
-    # HoiChess takes seconds to start on a busy machine, longer than xboard waits
-    # for its features, and given commands before it has answered "protover" it
-    # may never move. The wrapper holds xboard's commands back until HoiChess has
-    # sent its features (done=1), then passes everything through.
-    hoichess="$(command -v hoichess)" || die "hoichess not found (tools/setup.sh installs it)"
-    cat >"$scratch/hoichess" <<WRAPPER
+# Writes $scratch/NAME: PROGRAM -x behind a filter that holds xboard's commands
+# after "protover" back until the engine has sent its features (done=1). An
+# engine that is slow to start (seconds on a busy machine, longer than xboard
+# waits for its features) otherwise gets the opening moves, "go" and the clocks
+# before it is ready; HoiChess then never moves, GNU Chess answers from the
+# wrong board. With TICK=1 the engine is also sent a line it ignores every 50 ms.
+write_wrapper() {
+  local name=$1 program=$2 tick=${3:-0} ticker=':'
+  [ "$tick" = 1 ] && ticker='{ while sleep 0.05; do echo "accepted tick" || exit; done & }'
+  cat >"$scratch/$name" <<WRAPPER
 #!/bin/bash
 ready="\$(mktemp -u "$scratch/ready.XXXXXX")" && mkfifo "\$ready" || exit 1
 {
   while IFS= read -r line; do printf '%s\\n' "\$line"; case "\$line" in protover*) break ;; esac; done
+  $ticker
   read -r _ <"\$ready"; rm -f "\$ready"
-  exec cat
-} | "$hoichess" -x | {
+  cat
+  kill %1 2>/dev/null
+} | "$program" -x | {
   while IFS= read -r line; do printf '%s\\n' "\$line"; case "\$line" in *done=1*) echo >"\$ready"; break ;; esac; done
   exec cat
 }
 WRAPPER
-    chmod +x "$scratch/hoichess"
+  chmod +x "$scratch/$name"
+}
+
+case "$opponent" in
+  fairymax) opp_cmd="fairymax" ;;
+  gnuchess)
+    # GNU Chess 6 also stalls on a pipe: its input thread holds a lock while it
+    # waits for a line, and the thread that answers needs that lock. A line it
+    # ignores ("accepted", which engines take silently) every 50 ms keeps the
+    # lock moving.
+    gnuchess="$(command -v gnuchess)" || die "gnuchess not found (tools/setup.sh installs it)"
+    write_wrapper gnuchess "$gnuchess" 1
+    opp_cmd="$scratch/gnuchess" ;;
+  hoichess)
+    hoichess="$(command -v hoichess)" || die "hoichess not found (tools/setup.sh installs it)"
+    write_wrapper hoichess "$hoichess"
     opp_cmd="$scratch/hoichess" ;;
   phalanx)  opp_cmd="phalanx -l-" ;;   # no learning file: every match starts alike
   *)        opp_cmd="$(absolute_command "$opponent")" ;;
