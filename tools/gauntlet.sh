@@ -6,11 +6,13 @@
 # once with either colour, so a match of N games covers N/2 openings.
 #
 # usage: tools/gauntlet.sh [-n GAMES] [-b BATCH] [-j JOBS] [-tc MIN] [-mps MOVES]
-#                          [-e ENGINE] [-dir WORKDIR] [-out DIR] OPPONENT...
+#                          [-first K] [-e ENGINE] [-dir WORKDIR] [-out DIR] OPPONENT...
 #
 #   -n GAMES    games per opponent (default 100)
 #   -b BATCH    games per batch, even (default 10)
 #   -j JOBS     batches at a time (default: cores - 2)
+#   -first K    number the batches from K on, with the openings that batch K would
+#               have had, to add batches to a match played before (default 1)
 #   -tc, -mps   time control as in tools/match.sh (default 1 minute, 40 moves)
 #   -e ENGINE   the engine under test (default build/mirefold-x64)
 #   -dir DIR    the engine's working directory, with its book (default: the project's root)
@@ -26,25 +28,26 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 die() { echo "gauntlet: $*" >&2; exit 2; }
 
 games=100; batch=10; jobs=$(( $(nproc 2>/dev/null || echo 4) - 2 )); [ "$jobs" -ge 1 ] || jobs=1
-tc=1; mps=40; engine=""; workdir="$root"; out=""
+tc=1; mps=40; engine=""; workdir="$root"; out=""; first=1
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) games="$2"; shift 2 ;;
     -b) batch="$2"; shift 2 ;;
     -j) jobs="$2"; shift 2 ;;
+    -first) first="$2"; shift 2 ;;
     -tc) tc="$2"; shift 2 ;;
     -mps) mps="$2"; shift 2 ;;
     -e) engine="$2"; shift 2 ;;
     -dir) workdir="$2"; shift 2 ;;
     -out) out="$2"; shift 2 ;;
-    -h|--help) sed -n '8,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '8,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) die "unknown option $1" ;;
     *) break ;;
   esac
 done
 opponents=("$@")
-for v in "$games" "$batch" "$jobs"; do
-  case "$v" in ''|*[!0-9]*|0) die "-n, -b and -j need positive numbers" ;; esac
+for v in "$games" "$batch" "$jobs" "$first"; do
+  case "$v" in ''|*[!0-9]*|0) die "-n, -b, -j and -first need positive numbers" ;; esac
 done
 [ $((batch % 2)) -eq 0 ] || die "-b must be even (each opening is played with both colours)"
 [ -n "$out" ] || out="$root/build/gauntlet-$(date +%Y%m%d-%H%M%S)"
@@ -62,25 +65,27 @@ opening_slice() {
 
 if [ ${#opponents[@]} -gt 0 ]; then
   # One line per batch: opponent, batch number, games in it.
-  : >"$out/batches"
+  # A run that adds batches (-first) keeps the list of those before it.
+  [ "$first" -eq 1 ] && : >"$out/batches"
   for opp in "${opponents[@]}"; do
-    left=$games; k=0
+    left=$games; k=$((first - 1))
     while [ $left -gt 0 ]; do
       k=$((k + 1)); n=$(( left < batch ? left : batch ))
       tag="$(basename "${opp%% *}")-$(printf '%02d' $k)"
       opening_slice $(( (k - 1) * batch / 2 + 1 )) $(( (n + 1) / 2 )) >"$out/$tag.openings.pgn"
-      printf '%s\t%s\t%d\n' "$opp" "$tag" "$n" >>"$out/batches"
+      printf '%s\t%s\t%d\n' "$opp" "$tag" "$n" | tee -a "$out/batches" >>"$out/batches.run$$"
       left=$((left - n))
     done
   done
   export root engine workdir tc mps out
   # shellcheck disable=SC2016
-  tr '\t' '\037' <"$out/batches" | xargs -d '\n' -P "$jobs" -I{} bash -c '
+  tr '\t' '\037' <"$out/batches.run$$" | xargs -d '\n' -P "$jobs" -I{} bash -c '
     IFS=$'"'"'\037'"'"' read -r opp tag n <<<"$1"
     "$root/tools/match.sh" -n "$n" ${engine:+-e "$engine"} -dir "$workdir" -o "$opp" \
       -tc "$tc" -mps "$mps" -openings "$out/$tag.openings.pgn" -pgn "$out/$tag.pgn" >"$out/$tag.out" 2>&1
     echo "gauntlet: $tag done ($(grep -m1 -E "^[^ ]+: \+" "$out/$tag.out" || echo "no result"))"
   ' _ {}
+  rm -f "$out/batches.run$$"
 fi
 
 # --- Summary: one row per opponent, from the batches' own summaries ---
@@ -119,7 +124,8 @@ END {
     es = (p <= 0) ? "-inf" : (p >= 1) ? "+inf" : sprintf("%+.0f", elo(p))
     los = (lo <= 0) ? "-inf" : sprintf("%+.0f", elo(lo))
     his = (hi >= 1) ? "+inf" : sprintf("%+.0f", elo(hi))
-    printf "| %s | %d | +%d =%d -%d | %.1f%% | %s | %s to %s |\n", o, n, w[o], d[o], l[o], 100 * p, es, los, his
+    iv = (p <= 0 || p >= 1) ? "n/a" : los " to " his   # no spread to speak of
+    printf "| %s | %d | +%d =%d -%d | %.1f%% | %s | %s |\n", o, n, w[o], d[o], l[o], 100 * p, es, iv
   }
   any = 0
   for (i = 1; i <= nopp; i++) if (ab[order[i]] != "") { if (!any) print "\nabnormal endings:"; any = 1; printf "%s:%s\n", order[i], ab[order[i]] }
