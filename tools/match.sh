@@ -134,14 +134,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM HUP
 # Writes $scratch/NAME: PROGRAM -x behind a filter that holds xboard's commands
-# after "protover" back until the engine has sent its features (done=1). An
-# engine that is slow to start (seconds on a busy machine, longer than xboard
-# waits for its features) otherwise gets the opening moves, "go" and the clocks
-# before it is ready; HoiChess then never moves, GNU Chess answers from the
-# wrong board. With TICK=1 the engine is also sent a line it ignores every 50 ms.
+# after "protover" back until the engine has sent its features (done=1), so that
+# an engine slow to start (seconds on a busy machine, longer than xboard waits
+# for its features) reads the opening moves and the clocks only when it is ready.
+# With TICK=1 the engine is also sent a line it ignores every 50 ms; with DROP=1
+# the commands "white" and "black" are left out (xboard sends them to an engine
+# whose "colors=0" has not arrived yet).
 write_wrapper() {
-  local name=$1 program=$2 tick=${3:-0} ticker=':'
+  local name=$1 program=$2 tick=${3:-0} drop=${4:-0} ticker=':' pass='cat'
   [ "$tick" = 1 ] && ticker='{ while sleep 0.05; do echo "accepted tick" || exit; done & }'
+  [ "$drop" = 1 ] && pass='grep --line-buffered -v -x -e white -e black'
   cat >"$scratch/$name" <<WRAPPER
 #!/bin/bash
 ready="\$(mktemp -u "$scratch/ready.XXXXXX")" && mkfifo "\$ready" || exit 1
@@ -149,7 +151,7 @@ ready="\$(mktemp -u "$scratch/ready.XXXXXX")" && mkfifo "\$ready" || exit 1
   while IFS= read -r line; do printf '%s\\n' "\$line"; case "\$line" in protover*) break ;; esac; done
   $ticker
   read -r _ <"\$ready"; rm -f "\$ready"
-  cat
+  $pass
   kill %1 2>/dev/null
 } | "$program" -x | {
   while IFS= read -r line; do printf '%s\\n' "\$line"; case "\$line" in *done=1*) echo >"\$ready"; break ;; esac; done
@@ -170,8 +172,9 @@ case "$opponent" in
     write_wrapper gnuchess "$gnuchess" 1
     opp_cmd="$scratch/gnuchess" ;;
   hoichess)
+    # HoiChess knows neither "white" nor "black", and after either it never moves.
     hoichess="$(command -v hoichess)" || die "hoichess not found (tools/setup.sh installs it)"
-    write_wrapper hoichess "$hoichess"
+    write_wrapper hoichess "$hoichess" 0 1
     opp_cmd="$scratch/hoichess" ;;
   phalanx)  opp_cmd="phalanx -l-" ;;   # no learning file: every match starts alike
   *)        opp_cmd="$(absolute_command "$opponent")" ;;
