@@ -32,9 +32,14 @@ std::string mirrorFen(const std::string& fen) {
         for (char have : castling)
             if (have == (std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch)) : char(std::toupper(ch))))
                 rights += ch;
-    if (rights.empty()) rights = "-";
+    if (rights.empty()) rights.assign(1, '-');
     if (ep != "-") ep[1] = char('1' + '8' - ep[1]);
-    return out + (side == "w" ? " b " : " w ") + rights + " " + ep + " " + half + " " + full;
+    // Appended piece by piece: GCC 12 warns falsely about temporaries built with operator+.
+    for (const std::string& field : {std::string(side == "w" ? "b" : "w"), rights, ep, half, full}) {
+        out += ' ';
+        out += field;
+    }
+    return out;
 }
 
 int evalColour(const char* fen, int c, int* weight) {
