@@ -72,6 +72,8 @@ install(CODE [==[
   set(mirefold_out "${mirefold_generated}/${mirefold_key}")
   file(MAKE_DIRECTORY "${mirefold_out}")
 
+  # The template's first line is the header xboard reads plugin files by; it must
+  # stand there word for word.
   file(READ "${mirefold_eng_template}" mirefold_text)
   string(CONFIGURE "${mirefold_text}" mirefold_text @ONLY)
   file(WRITE "${mirefold_out}/mirefold.eng" "${mirefold_text}")

@@ -26,6 +26,7 @@ layout() { sed -n "s/^$1=//p" "$build/install-layout.txt"; }
 bindir="$(layout BINDIR)" mandir="$(layout MANDIR)" datadir="$(layout DATADIR)" bookdir="$(layout BOOKDIR)"
 engine="$(layout ENGINE)"
 read -ra programs <<<"$(layout PROGRAMS)"
+eng_header="$(head -n 1 "$root/cmake/mirefold.eng.in")"
 for d in "$bindir" "$mandir" "$bookdir" "$datadir"; do
   # An absolute directory would install outside the scratch prefix.
   case "$d" in /*) echo "install: $d is absolute; this test installs only relative layouts"; exit 77 ;; esac
@@ -93,13 +94,14 @@ for entry in "${cases[@]}"; do
       bad "case $n: page $name.6 does not name the installed book $prefix/$bookdir/mirebook.pgn"
   done
 
-  # The engine-list entry: "plugin spec 0.0", "cd DIR;COMMAND", the variants, each line
-  # ending in a newline; xboard makes it "COMMAND -fd DIR".
+  # The engine-list entry: xboard's format header (the template's first line, word for
+  # word), "cd DIR;COMMAND", the variants, each line ending in a newline; xboard makes
+  # it "COMMAND -fd DIR".
   eng="$top/$datadir/games/plugins/xboard/mirefold.eng"
   if [ ! -f "$eng" ]; then bad "case $n: $eng missing"; continue; fi
   [ "$(tail -c 1 "$eng" | od -An -c | tr -d ' ')" = '\n' ] || bad "case $n: $eng does not end with a line end"
   mapfile -t line <"$eng"
-  [ ${#line[@]} -eq 3 ] && [ "${line[0]}" = "plugin spec 0.0" ] && [ "${line[2]}" = chess ] ||
+  [ ${#line[@]} -eq 3 ] && [ "${line[0]}" = "$eng_header" ] && [ "${line[2]}" = chess ] ||
     bad "case $n: $eng is not a plugin file of three lines for chess: $(head -c 300 "$eng")"
   engine_line='^cd ([^;]+);(.+)$'
   if [[ "${line[1]:-}" =~ $engine_line ]]; then
