@@ -32,6 +32,13 @@ extern int flags;
 extern int count;
 extern std::uint64_t hashb;
 
+inline constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
+
+// The squares that pawns of colour c on the squares of b attack towards the a-file and
+// towards the h-file.
+inline Bitboard pawnCapturesWest(Bitboard b, int c) { return c == WHITE ? (b & ~FILE_A) << 7 : (b & ~FILE_A) >> 9; }
+inline Bitboard pawnCapturesEast(Bitboard b, int c) { return c == WHITE ? (b & ~FILE_H) << 9 : (b & ~FILE_H) >> 7; }
+
 inline void setBit(int sq, Bitboard* b) { *b |= BIT[sq]; }
 inline void xorBit(int sq, Bitboard* b) { *b ^= BIT[sq]; }
 inline Bitboard getLowestBit(Bitboard b) { return b & (0 - b); }

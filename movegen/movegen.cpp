@@ -10,13 +10,11 @@ namespace {
 
 constexpr Bitboard RANK3 = 0x0000000000FF0000ULL, RANK6 = 0x0000FF0000000000ULL;
 constexpr Bitboard RANK2 = 0x000000000000FF00ULL, RANK7 = 0x00FF000000000000ULL;
-constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
-
-// The squares from which a pawn of c attacks some square of targets.
+// The squares from which a pawn of c attacks some square of targets: those that a pawn of
+// the other colour on the targets would attack.
 template <int c>
 inline Bitboard pawnsAttacking(Bitboard targets) {
-    if (c == WHITE) return ((targets & ~FILE_H) >> 7) | ((targets & ~FILE_A) >> 9);
-    return ((targets & ~FILE_H) << 9) | ((targets & ~FILE_A) << 7);
+    return pawnCapturesWest(targets, c ^ 1) | pawnCapturesEast(targets, c ^ 1);
 }
 
 inline int pieceBase(int sq, int piece, int c) { return sq | piece << 15 | c << 18; }

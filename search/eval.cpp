@@ -12,16 +12,12 @@ namespace {
 // Every attack on a square next to the opposing king is worth this much.
 constexpr int KINGATTACK = 16;
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
 constexpr Bitboard RANK_1 = 0xFFULL;
 
 // Pawn steps, captures and spans as whole sets, so that no pawn is looked at alone:
 // forward is up the board for white (c = 0), down for black.
 inline Bitboard forward(Bitboard b, int c, int n) { return c == WHITE ? b << (8 * n) : b >> (8 * n); }
 inline Bitboard backward(Bitboard b, int c, int n) { return c == WHITE ? b >> (8 * n) : b << (8 * n); }
-// The squares a pawn of c on each square of b attacks towards the a-file and towards the h-file.
-inline Bitboard capturesWest(Bitboard b, int c) { return forward(b & ~FILE_A, c, 1) >> 1; }
-inline Bitboard capturesEast(Bitboard b, int c) { return forward(b & ~FILE_H, c, 1) << 1; }
 // Every square behind a pawn of b on its file (from c's point of view), the pawns excluded.
 inline Bitboard behind(Bitboard b, int c) {
     b = backward(b, c, 1);
@@ -65,9 +61,9 @@ int evalc(int c, int* weight) {
     // term is summed over the set of pawns; a passed pawn's score counts twice.
     {
         const Bitboard free = ownPawns & ~pin;
-        katt += KINGATTACK * (bitcnt(capturesWest(ownPawns, c) & occ & zone) +
-                              bitcnt(capturesEast(ownPawns, c) & occ & zone));
-        pos += 4 * (bitcnt(capturesWest(free, c) & ownPawns) + bitcnt(capturesEast(free, c) & ownPawns));
+        katt += KINGATTACK * (bitcnt(pawnCapturesWest(ownPawns, c) & occ & zone) +
+                              bitcnt(pawnCapturesEast(ownPawns, c) & occ & zone));
+        pos += 4 * (bitcnt(pawnCapturesWest(free, c) & ownPawns) + bitcnt(pawnCapturesEast(free, c) & ownPawns));
         // A pinned pawn keeps its step only when pinned along its own file.
         const Bitboard stepping =
             ownPawns & backward(~occ, c, 1) & ~(pin & ~(FILE_A << (k & 7)));
