@@ -81,7 +81,11 @@ int doponder(int side) {
     return 0;
 }
 
-std::uint64_t getTime() {
+std::uint64_t (*clockSource)() = wallClock;
+
+std::uint64_t getTime() { return clockSource(); }
+
+std::uint64_t wallClock() {
     timeval tv;
     gettimeofday(&tv, nullptr);
     return std::uint64_t(tv.tv_sec) * 1000 + std::uint64_t(tv.tv_usec) / 1000;

@@ -15,7 +15,11 @@ int bioskey();
 int inputPondering();
 // Makes the expected reply for pondering: 0 when a ponder search is to run, -1 if none.
 int doponder(int side);
-// Wall clock in milliseconds.
+// Wall clock in milliseconds, read through clockSource.
 std::uint64_t getTime();
+// The clock getTime reads: the time of day, unless a test installs a clock of its own
+// (one that advances a fixed step per reading makes the time rules deterministic).
+std::uint64_t wallClock();
+extern std::uint64_t (*clockSource)();
 
 }  // namespace mirefold
