@@ -17,7 +17,8 @@
 namespace mirefold {
 
 int mps = 0;
-int inc = 0;
+int incms = 0;
+int stime = 0;
 int post = 1;
 
 namespace {
@@ -45,26 +46,51 @@ void readSetting(const char* line, std::size_t offset, int* setting) {
 
 int cmdXboard(char*) {
     if (analysisEdition)
-        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 done=1\n");
+        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n");
     else
-        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 done=1\n");
+        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1 done=1\n");
     return CMD_DONE;
+}
+
+// Reads a time in seconds with up to three decimals ("0.3", "12", "1.25") into milliseconds;
+// false when the text does not begin with a number. Negative times count as 0.
+bool readMillis(const char** s, int* ms) {
+    const char* p = *s;
+    while (*p == ' ') ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if ((*p < '0' || *p > '9') && !(*p == '.' && p[1] >= '0' && p[1] <= '9')) return false;
+    long long whole = 0, frac = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) whole = whole < 100000000 ? whole * 10 + (*p - '0') : whole;
+    if (*p == '.') {
+        int digits = 0;
+        for (++p; *p >= '0' && *p <= '9'; ++p)
+            if (digits < 3) frac = frac * 10 + (*p - '0'), ++digits;
+        for (; digits < 3; ++digits) frac *= 10;
+    }
+    long long v = whole * 1000 + frac;
+    if (negative) v = 0;
+    *ms = v > INT_MAX ? INT_MAX : int(v);
+    *s = p;
+    return true;
 }
 
 int cmdQuit(char*) { return CMD_QUIT; }
 
-// In analyze mode "new" starts no game: it rebuilds the tables and empties the transposition tables.
+// In analyze mode "new" starts no game: it rebuilds the tables, empties the transposition
+// tables and sets up the initial position, to be analysed next.
 int cmdNew(char*) {
     if (!analyze) return CMD_NEW;
     if (pondering) return CMD_DEFER;  // the search still uses the keys
     initTables();
-    // The placement key follows the new keys, so it keeps agreeing with the board.
-    hashb = placementHash();
+    _parse_fen(sfen);
+    book = 0;
     return CMD_DONE;
 }
 
 int cmdRemove(char*) { return CMD_REMOVE; }
 
+// Also "result": the game is over, so the engine waits in force mode.
 int cmdForce(char*) {
     engine = -1;
     return CMD_DONE;
@@ -76,18 +102,22 @@ int cmdGo(char*) {
     return CMD_DONE;
 }
 
-// A rejected position leaves the game as it was.
+// A rejected position leaves the game as it was; the message names the FEN as received.
 int cmdSetboard(char* line) {
     if (pondering) return CMD_DEFER;
-    if (_parse_fen(argument(line, 9))) {
+    const char* fen = argument(line, 9);
+    if (_parse_fen(fen)) {
         book = 0;  // a set-up position is never in the book
         return CMD_DONE;
     }
-    std::printf("tellusererror Illegal position\n");
+    std::size_t n = std::strcspn(fen, "\r\n");
+    std::printf("tellusererror Illegal position: %.*s\n", int(n), fen);
     return CMD_DONE;
 }
 
 int cmdAnalyze(char*) {
+    if (pondering) return CMD_DEFER;  // the expected reply is still on the board
+    restartAnalysis();
     analyze = 1;
     book = 0;
     sd = 86;
@@ -97,6 +127,7 @@ int cmdAnalyze(char*) {
 
 int cmdExit(char*) {
     analyze = 0;
+    engine = -1;
     return CMD_DONE;
 }
 
@@ -126,10 +157,34 @@ int cmdTime(char* line) {
     return CMD_DONE;
 }
 
-// "%d %d %d" into mps, base, inc: the reading stops at the first field that is no number.
+// "level MPS BASE INC", BASE in minutes or as m:ss, INC in seconds with decimals (a negative
+// one counts as 0). The fields are read in turn; the reading stops at one that is malformed.
+// A game clock replaces a fixed time per move.
 int cmdLevel(char* line) {
     const char* s = argument(line, 6);
-    if (readInt(&s, &mps) && readInt(&s, &base)) readInt(&s, &inc);
+    if (!readInt(&s, &mps)) return CMD_DONE;
+    stime = 0;
+    int minutes, seconds;
+    if (!readInt(&s, &minutes)) return CMD_DONE;
+    base = minutes;  // stored only: the engine's clock comes with "time"
+    if (*s == ':' && !(s[1] >= '0' && s[1] <= '9' && (++s, readInt(&s, &seconds)))) return CMD_DONE;
+    readMillis(&s, &incms);
+    return CMD_DONE;
+}
+
+// "st N": N seconds for every move, in place of the game clock.
+int cmdSt(char* line) {
+    const char* s = argument(line, 3);
+    int ms;
+    if (readMillis(&s, &ms)) stime = ms;
+    return CMD_DONE;
+}
+
+// Everything received before has been carried out when this is read, in the order received.
+int cmdPing(char* line) {
+    const char* s = argument(line, 5);
+    std::size_t n = std::strcspn(s, "\r\n");
+    std::printf("pong %.*s\n", int(n), s);
     return CMD_DONE;
 }
 
@@ -150,36 +205,66 @@ struct Command {
     std::size_t compared;  // leading characters that must match
     bool analysisOnly;
     int (*action)(char* line);
+    CommandKind kind;
 };
+
+constexpr CommandKind H = KIND_HARMLESS;
 
 // The first entry whose leading characters the line shares wins, so the order matters.
 constexpr Command commands[] = {
-    {"xboard", 6, false, cmdXboard},   {"quit", 4, false, cmdQuit},
-    {"new", 3, false, cmdNew},         {"remove", 6, false, cmdRemove},
-    {"force", 5, false, cmdForce},     {"go", 2, false, cmdGo},
-    {"setboard", 8, false, cmdSetboard},
-    {"analyze", 7, true, cmdAnalyze},  {".", 1, true, cmdIgnore},
-    {"exit", 4, true, cmdExit},
-    {"undo", 4, false, cmdUndo},       {"easy", 4, false, cmdEasy},
-    {"hard", 4, false, cmdHard},       {"sd", 2, false, cmdSd},
-    {"time", 4, false, cmdTime},       {"level", 4, false, cmdLevel},
-    {"post", 4, false, cmdPost},       {"nopost", 6, false, cmdNopost},
-    {"result", 6, false, cmdIgnore},   {"otim", 4, false, cmdIgnore},
-    {"draw", 4, false, cmdIgnore},     {"st", 2, false, cmdIgnore},
-    {"bk", 2, false, cmdIgnore},       {"hint", 4, false, cmdIgnore},
-    {"computer", 8, false, cmdIgnore}, {"protover", 8, false, cmdIgnore},
-    {"accepted", 8, false, cmdIgnore}, {"random", 6, false, cmdIgnore},
-    {"rating", 6, false, cmdIgnore},   {"name", 4, false, cmdIgnore},
+    {"xboard", 6, false, cmdXboard, H},
+    {"quit", 4, false, cmdQuit, KIND_LEAVE},
+    {"new", 3, false, cmdNew, KIND_POSITION},
+    {"remove", 6, false, cmdRemove, KIND_POSITION},
+    {"force", 5, false, cmdForce, KIND_ENDTURN},
+    {"go", 2, false, cmdGo, H},
+    {"setboard", 8, false, cmdSetboard, KIND_POSITION},
+    {"analyze", 7, true, cmdAnalyze, KIND_ENDTURN},
+    {".", 1, true, cmdIgnore, KIND_STATUS},
+    {"exit", 4, true, cmdExit, KIND_LEAVE},
+    {"undo", 4, false, cmdUndo, KIND_POSITION},
+    {"easy", 4, false, cmdEasy, H},
+    {"hard", 4, false, cmdHard, H},
+    {"sd", 2, false, cmdSd, H},
+    {"time", 4, false, cmdTime, H},
+    {"level", 4, false, cmdLevel, H},
+    {"post", 4, false, cmdPost, H},
+    {"nopost", 6, false, cmdNopost, H},
+    {"result", 6, false, cmdForce, KIND_ENDTURN},
+    {"otim", 4, false, cmdIgnore, H},
+    {"draw", 4, false, cmdIgnore, H},
+    {"st", 2, false, cmdSt, H},
+    {"bk", 2, false, cmdIgnore, H},
+    {"hint", 4, false, cmdIgnore, H},
+    {"computer", 8, false, cmdIgnore, H},
+    {"protover", 8, false, cmdIgnore, H},
+    {"accepted", 8, false, cmdIgnore, H},
+    {"rejected", 8, false, cmdIgnore, H},
+    {"random", 6, false, cmdIgnore, H},
+    {"rating", 6, false, cmdIgnore, H},
+    {"name", 4, false, cmdIgnore, H},
+    {"ping", 4, false, cmdPing, H},
+    {"?", 1, false, cmdIgnore, KIND_MOVENOW},
 };
+
+const Command* findCommand(const char* line) {
+    for (const Command& c : commands) {
+        if (c.analysisOnly && !analysisEdition) continue;
+        if (std::strncmp(line, c.word, c.compared) == 0) return &c;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 int protV2(char* line) {
-    for (const Command& c : commands) {
-        if (c.analysisOnly && !analysisEdition) continue;
-        if (std::strncmp(line, c.word, c.compared) == 0) return c.action(line);
-    }
-    return CMD_NONE;
+    const Command* c = findCommand(line);
+    return c ? c->action(line) : CMD_NONE;
+}
+
+int commandKind(const char* line) {
+    const Command* c = findCommand(line);
+    return c ? c->kind : -1;
 }
 
 }  // namespace mirefold

@@ -18,6 +18,17 @@ namespace {
 
 inline int plyNumber() { return count & 0x3FF; }
 
+// No sequence of legal moves can mate: the kings alone, one knight or bishop besides them, or
+// only bishops that all stand on squares of one colour. King and minor piece against king and
+// minor piece can still be mated, so the result is not claimed there.
+bool deadPosition() {
+    const Bitboard kings = pieceb[KING], minors = (colorb[WHITE] | colorb[BLACK]) & ~kings;
+    if ((minors & ~(pieceb[KNIGHT] | pieceb[BISHOP])) != 0) return false;
+    if (bitcnt(minors) <= 1) return true;
+    constexpr Bitboard LIGHT = 0x55AA55AA55AA55AAULL;
+    return (minors & ~pieceb[BISHOP]) == 0 && ((minors & LIGHT) == 0 || (minors & ~LIGHT) == 0);
+}
+
 }  // namespace
 
 // Plays the legal move m of the side to move and returns the game-result code.
@@ -38,7 +49,10 @@ int execMove(int m) {
         switch (isDraw(hstack[p], 2)) {
         case DRAW_REPETITION: std::printf("1/2-1/2 {Draw by Repetition}\n"); return DRAW_REPETITION;
         case DRAW_FIFTY: std::printf("1/2-1/2 {Draw by Fifty Move Rule}\n"); return DRAW_FIFTY;
-        case DRAW_MATERIAL: std::printf("1/2-1/2 {Insufficient material}\n"); return DRAW_MATERIAL;
+        case DRAW_MATERIAL:
+            if (!deadPosition()) break;  // the search's draw rule, but no draw the game can claim
+            std::printf("1/2-1/2 {Insufficient material}\n");
+            return DRAW_MATERIAL;
         default: break;
         }
         // The stacks keep room for a search above the last game ply.

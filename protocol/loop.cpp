@@ -1,6 +1,7 @@
 // Start-up, the command line and the main loop.
 #include "protocol/loop.h"
 
+#include <cinttypes>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,20 @@ int sd = 32;
 int ttime = 30000;
 int base = 5;
 char irbuf[256];
+
+namespace {
+
+// The thinking line: depth, score, centiseconds, nodes, then the principal variation.
+void printThinking(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
+    if (post != 1) return;
+    std::printf("%2d %5d %6" PRIu64 " %9" PRIu64 "  ", depth, score, elapsed / 10, total);
+    displaypv();
+    std::printf("\n");
+}
+
+}  // namespace
+
+SearchHooks hooks = {xboardLineWaiting, printThinking};
 
 void startup() {
     // Lines are read straight from the descriptor (readLine), so nothing is read ahead.
@@ -70,6 +85,19 @@ int mainLoop() {
     irbuf[0] = 0;
     int r = -1;
     for (;;) {
+        if (analyze) {
+            // Analyse until a line arrives that changes the position, then carry it out;
+            // an analysis that has finished waits for the next line.
+            analyzePosition();
+            r = input(onmove);
+            if (r > 0) engine = -1;
+            if (r == CMD_QUIT) return 0;
+            if (r == CMD_REMOVE && (count & 0x3FF) - setupply >= 2) {
+                undo();
+                undo();
+            }
+            continue;
+        }
         if (engine == onmove && (count & 0x3FF) >= MAXGAMEPLY) {
             // No room for another move (a set-up position at the last ply): the game is over.
             std::printf("1/2-1/2 {Game too long}\n");

@@ -96,7 +96,7 @@ int parseMoveNExec(char* buf, int side, int* m) {
     // A full record takes no further move.
     if (*m > 0 && (count & 0x3FF) >= MAXGAMEPLY) *m = 0;
     if (*m == 0) {
-        std::fprintf(stderr, "Illegal move: %s\n", buf);
+        std::printf("Illegal move: %s\n", buf);
         return -1;
     }
     if (*m == -1) {

@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "board/move.h"
+#include "protocol/analyze.h"
 #include "protocol/commands.h"
 #include "protocol/game.h"
 #include "protocol/loop.h"
 #include "protocol/notation.h"
+#include "search/driver.h"
 #include "search/search.h"
 
 namespace mirefold {
@@ -63,6 +65,55 @@ int inputPondering() {
         return 0;
     }
     return 1;
+}
+
+namespace {
+
+// The line in irbuf, or "quit" at the end of input.
+void readWaitingLine() {
+    if (readLine(irbuf) < 0) std::strcpy(irbuf, "quit\n");
+}
+
+// During the engine's own search: a line that ends its turn stops it and nothing is played;
+// "?" stops it and the best move so far is played; other commands are carried out and the
+// search goes on; anything else (a move, an unknown line) stops it, the move is played and
+// the line is read afterwards.
+int inputSearching() {
+    readWaitingLine();
+    switch (commandKind(irbuf)) {
+    case KIND_POSITION:
+    case KIND_ENDTURN:
+    case KIND_LEAVE: turnended = 1; return 1;
+    case KIND_MOVENOW: irbuf[0] = 0; return 1;
+    case -1: return 1;
+    default:
+        protV2(irbuf);
+        irbuf[0] = 0;
+        return 0;
+    }
+}
+
+// During an analysis: moves and the lines that change the position or leave the mode stop it
+// and wait in irbuf for the main loop; everything else is carried out and the analysis goes on.
+int inputAnalyzing() {
+    readWaitingLine();
+    switch (commandKind(irbuf)) {
+    case KIND_POSITION:
+    case KIND_LEAVE:
+    case -1: return 1;
+    case KIND_MOVENOW: irbuf[0] = 0; return 0;
+    default:
+        protV2(irbuf);
+        irbuf[0] = 0;
+        return 0;
+    }
+}
+
+}  // namespace
+
+int xboardLineWaiting() {
+    if (analyze) return inputAnalyzing();
+    return pondering ? inputPondering() : inputSearching();
 }
 
 int doponder(int side) {

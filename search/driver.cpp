@@ -1,4 +1,5 @@
-// The search driver: book move or iterative deepening, thinking lines, announcement and the move.
+// The search driver: iterative deepening shared by the front ends; the xboard engine's decision
+// (book move or search, announcement, the move).
 #include "search/driver.h"
 
 #include <cinttypes>
@@ -20,19 +21,25 @@
 
 namespace mirefold {
 
+int turnended = 0;
+
 namespace {
+
+// Time measured after the last iteration, for the kibitz line.
+std::uint64_t lastElapsed;
 
 // `value` holds iterations 1 to 63.
 constexpr int MAXITER = 63;
 
-void announce(int played, int m, int score, int elapsed) {
+void announce(int played, int m, int score, std::uint64_t elapsed) {
     std::printf("%d. ... ", played + 1);
     displaym(m);
     std::printf("\n");
     if (post == 1) {
         std::uint64_t knps = (nodes + qnodes) / (std::uint64_t(std::uint32_t(elapsed)) + 1);
-        std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %d cs: %d knps: %" PRIu64 "\n",
-                    score, nodes, qnodes, eval1, elapsed / 10, knps);
+        std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %" PRIu64
+                    " cs: %d knps: %" PRIu64 "\n",
+                    score, nodes, qnodes, eval1, int(elapsed / 10), knps);
     }
 }
 
@@ -44,13 +51,39 @@ int noMoveResult(bool inCheck) {
 
 }  // namespace
 
-TimeLimits allocateTime(int tm, int played, int movesPerControl, int increment) {
+TimeLimits allocateTime(int tm, int played, int movesPerControl, int incrementMs) {
     // An overstepped clock (xboard sends negative times) means: move at once.
     if (tm <= 0) return {0, 0};
     std::int64_t movestogo = movesPerControl > 0 ? movesPerControl - played % movesPerControl + 1 : 32;
-    std::int64_t soft = std::int64_t(tm) * 10 / movestogo + std::int64_t(increment) * 1000;
-    std::int64_t hard = std::int64_t(tm) * (increment ? 3 : 2);
+    std::int64_t soft = std::int64_t(tm) * 10 / movestogo + std::int64_t(incrementMs);
+    std::int64_t hard = std::int64_t(tm) * (incrementMs ? 3 : 2);
     return {std::uint64_t(soft > 0 ? soft : 0), std::uint64_t(hard)};
+}
+
+void iterate(const SearchLimits& limits) {
+    const Bitboard ch = attacked(kingpos[onmove], onmove);
+    const int depth = limits.depth < 1 ? 1 : limits.depth > MAXITER ? MAXITER : limits.depth;
+    searchtime = limits.time.soft;
+    maxtime = limits.time.hard;
+    nodelimit = limits.nodeLimit;
+    lastElapsed = 0;
+    for (iter = 1; iter <= depth; ++iter) {
+        noabort = 0;
+        value[iter] = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
+        std::uint64_t elapsed = lastElapsed = getTime() - starttime;
+        if (sabort && pvlength[0] == 0) {
+            --iter;  // the aborted iteration found nothing: keep the previous one
+            break;
+        }
+        if (pvlength[0] > 0) hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
+        if (!pondering) {
+            bool mateFound = 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
+            bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
+            if (mateFound || halfUsed || limits.moveAtOnce) break;
+        }
+        if (sabort) break;
+    }
+    nodelimit = NO_LIMIT;
 }
 
 int calc(int depth, int tm) {
@@ -66,17 +99,26 @@ int calc(int depth, int tm) {
 
     // Step 1. Checkers, counters, and the legal moves of the root.
     const Bitboard ch = attacked(kingpos[onmove], onmove);
-    value[0] = iter = sabort = eval1 = 0;
+    value[0] = iter = sabort = 0;
+    eval1 = 0;
     nodes = qnodes = 0;
+    turnended = 0;
     generateMoves(ch, onmove, 0);
     const int rootMoves = movenum[0];
     const int firstLegal = rootMoves ? movelist[0][0] : 0;
 
-    // Step 2. Time allocation.
+    // Step 2. Time allocation: the game clock, or a fixed time per move ("st"), of which
+    // all but a margin for the poll interval and the reply is used.
     const int played = (count & 0x3FF) / 2;
-    const TimeLimits limits = allocateTime(tm, played, mps, inc);
-    searchtime = limits.soft;
-    maxtime = limits.hard;
+    SearchLimits limits;
+    limits.depth = depth;
+    if (stime > 0) {
+        std::uint64_t perMove = std::uint64_t(stime), margin = perMove / 20 > 50 ? perMove / 20 : 50;
+        limits.time = {NO_LIMIT, perMove > 2 * margin ? perMove - margin : perMove / 2};
+    } else {
+        limits.time = allocateTime(tm, played, mps, incms);
+        limits.moveAtOnce = tm <= 0;
+    }
     starttime = getTime();
     std::srand(unsigned(std::uint32_t(starttime)));
 
@@ -84,33 +126,14 @@ int calc(int depth, int tm) {
     // stale principal variation of an earlier search is played, and at most 63 fit in `value`.
     const int limit = depth < 1 ? 1 : depth > MAXITER ? MAXITER : depth;
     int bookm = book == 1 ? bookMove(onmove, count & 0x3FF) : 0;
-    int elapsed = 0;
     bool searched = false;
     if (bookm) {
         pv[0][0] = bookm;
     } else if (rootMoves) {
         searched = true;
-        for (iter = 1; iter <= limit; ++iter) {
-            noabort = 0;
-            value[iter] = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
-            elapsed = int(getTime() - starttime);
-            if (sabort && pvlength[0] == 0) {
-                --iter;  // the aborted iteration found nothing: keep the previous one
-                break;
-            }
-            if (post == 1 && pvlength[0] > 0) {
-                std::printf("%2d %5d %6d %9" PRIu64 "  ", iter, value[iter], elapsed / 10, nodes + qnodes);
-                displaypv();
-                std::printf("\n");
-            }
-            if (!pondering) {
-                bool mateFound = 32000 - value[iter] <= iter;
-                bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
-                if (mateFound || halfUsed || tm <= 0) break;
-            }
-            if (sabort) break;
-        }
+        iterate(limits);
     }
+    std::uint64_t elapsed = searched ? lastElapsed : 0;
 
     // Step 4. A ponder search without a ponder hit takes the expected reply back.
     pondering = 0;
@@ -119,6 +142,12 @@ int calc(int depth, int tm) {
         pon = 0;
         return onmove != engine ? 1 : 0;
     }
+    // A line that ends the engine's turn stopped the search: nothing is played, and the
+    // loop reads that line next.
+    if (turnended) {
+        turnended = 0;
+        return CMD_NONE;
+    }
 
     // Step 5. Nothing to play: the game is over on the board.
     if (!rootMoves) return noMoveResult(ch != 0);
@@ -126,8 +155,8 @@ int calc(int depth, int tm) {
     // Only when even the first iteration was cut off before any move counted.
     if (searched && iter == 0) m = firstLegal;
 
-    // Step 6. Announce (not in analyze mode) and play.
-    if (!analyze) announce(played, m, value[iter < limit ? iter : limit], elapsed);
+    // Step 6. Announce and play.
+    announce(played, m, value[iter < limit ? iter : limit], elapsed);
     return execMove(m);
 }
 

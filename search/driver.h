@@ -4,16 +4,47 @@
 
 namespace mirefold {
 
-// One engine decision: book move or iterative deepening, announcement, execMove.
-// sd = depth limit in plies, tm = remaining clock in centiseconds.
-int calc(int sd, int tm);
+// What a protocol front end supplies to a running search: what a waiting input line means,
+// and how a finished iteration is reported. Both front ends share the driver and the poll.
+struct SearchHooks {
+    // A line is waiting on standard input: 1 stops the search, 0 lets it go on.
+    int (*lineWaiting)();
+    // An iteration has finished with a principal variation in pv[0].
+    void (*iterationDone)(int depth, int score, std::uint64_t elapsed, std::uint64_t nodes);
+};
+extern SearchHooks hooks;
+
+inline constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
 
 // Soft and hard time limits of one search, in milliseconds.
 struct TimeLimits {
     std::uint64_t soft, hard;
 };
+
+// The bounds of one iterative-deepening run.
+struct SearchLimits {
+    int depth = 32;                  // iterations 1 to depth (kept within 1..63)
+    TimeLimits time{NO_LIMIT, NO_LIMIT};
+    bool moveAtOnce = false;         // the clock is gone: stop after the first iteration
+    std::uint64_t nodeLimit = NO_LIMIT;
+    int matePlies = 0;               // stop at a mate within this many plies (0: the iteration's depth)
+};
+
 // Limits for tm centiseconds left after `played` whole moves, with the "level" settings
-// movesPerControl (0 or less: none) and increment (seconds). A clock of zero or below gives 0, 0.
-TimeLimits allocateTime(int tm, int played, int movesPerControl, int increment);
+// movesPerControl (0 or less: none) and incrementMs (milliseconds). A clock of zero or
+// below gives 0, 0.
+TimeLimits allocateTime(int tm, int played, int movesPerControl, int incrementMs);
+
+// Iterative deepening on the position on the board (side to move, which has a legal move),
+// with starttime set by the caller: fills pv, value and iter and reports each iteration.
+void iterate(const SearchLimits& limits);
+
+// One engine decision of the xboard front end: book move or iterative deepening,
+// announcement, execMove. sd = depth limit in plies, tm = remaining clock in centiseconds.
+int calc(int sd, int tm);
+
+// Set by the poll when the line that stopped the engine's own search ends its turn
+// ("force", "new", ...): the driver then plays nothing.
+extern int turnended;
 
 }  // namespace mirefold

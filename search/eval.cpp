@@ -5,7 +5,7 @@
 
 namespace mirefold {
 
-int eval1;
+std::uint64_t eval1;
 
 namespace {
 

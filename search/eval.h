@@ -1,9 +1,10 @@
 // Static evaluation (material excluded: callers add `mat` from the mover's side).
 #pragma once
+#include <cstdint>
 
 namespace mirefold {
 
-extern int eval1;  // evaluations of whole positions in the current search
+extern std::uint64_t eval1;  // evaluations of whole positions in the current search
 
 // Score of colour c's pieces; adds c's piece weight to *weight (raised to 2 if it ends at 0 or 1).
 int evalc(int c, int* weight);

@@ -7,6 +7,7 @@
 #include "protocol/analyze.h"
 #include "protocol/game.h"
 #include "protocol/ponder.h"
+#include "search/driver.h"
 #include "search/eval.h"
 #include "search/legal.h"
 #include "search/order.h"
@@ -26,6 +27,7 @@ int pvlength[64];
 int iter;
 int value[64];
 int pollinput = 1;
+std::uint64_t nodelimit = ~std::uint64_t(0);
 
 namespace {
 
@@ -33,18 +35,14 @@ constexpr int MATE = 32000;
 // The 65536-node interval between looks at the clock and the input.
 constexpr std::uint64_t POLLMASK = 0xFFFF;
 
-// Every 65536 nodes: time limits, then waiting input (not in analyze mode, where only the
-// hard limit counts and input waits until the analysis ends).
+// Every 65536 nodes: time limits, then waiting input, which the front end interprets.
 void pollClockAndInput() {
-    if (analyze) {
-        if (getTime() - starttime > maxtime) sabort = 1;
-        return;
-    }
     if (!pondering) {
         std::uint64_t elapsed = getTime() - starttime;
         if (elapsed > maxtime || (elapsed > searchtime && !noabort)) sabort = 1;
     }
-    if (pollinput && bioskey()) sabort = inputPondering();
+    // A line that lets the search go on never clears an abort the clock has asked for.
+    if (pollinput && bioskey() && hooks.lineWaiting()) sabort = 1;
 }
 
 // Pieces of c other than pawns that are free to move off their line (the king counts).
@@ -83,6 +81,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
 
     // Step 2. Count the node; look at the clock and the input now and then.
     if ((++nodes & POLLMASK) == 0) pollClockAndInput();
+    if (nodes >= nodelimit) sabort = 1;
     if (sabort) return 0;
 
     // Step 3. Draws below the root, then the quiescence search at the horizon.
@@ -191,7 +190,8 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
         if (v >= beta) {
             if (!moveCapt(m)) {
                 killer[ply] = m;
-                ++history[m & 0xFFF];
+                // Saturating, for analyses that run for days.
+                history[m & 0xFFF] += history[m & 0xFFF] < 0x7FFFFFFF;
             }
             storeBound(hb, v, false);
             return beta;

@@ -18,6 +18,8 @@ extern int value[64];
 // 1 (the default): the search polls standard input; the bench sets 0 so that nothing it is
 // given on standard input can end a search.
 extern int pollinput;
+// The search stops once this many nodes are counted (NO_LIMIT: never).
+extern std::uint64_t nodelimit;
 
 inline constexpr int nullvar[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 

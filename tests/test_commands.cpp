@@ -21,7 +21,7 @@ using mirefold::test::setFen;
 namespace {
 
 constexpr const char* FEATURES_ANALYSIS =
-    "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 done=1\n";
+    "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n";
 constexpr const char* OTHER_FEN = "4k3/8/8/8/8/8/4P3/4K3 b - - 3 12";
 
 // Settings at program load, restored around every test.
@@ -34,7 +34,7 @@ protected:
         sd = 32;
         ttime = 30000;
         base = 5;
-        mps = inc = 0;
+        mps = incms = stime = 0;
         post = 1;
         analyze = 0;
         pondering = 0;
@@ -69,18 +69,49 @@ TEST_F(Commands, LoopCodesAndSilentCommands) {
         int code;
     } cases[] = {
         {"quit\n", CMD_QUIT},     {"new\n", CMD_NEW},       {"remove\n", CMD_REMOVE},  {"protover 2\n", 0},
-        {"result 1-0 {White mates}\n", 0}, {"otim 1234\n", 0}, {"draw\n", 0},     {"stop\n", 0},
+        {"otim 1234\n", 0},       {"draw\n", 0},            {"stop\n", 0},
         {"st 30\n", 0},           {"bk\n", 0},              {"hint\n", 0},             {"computer\n", 0},
-        {"accepted setboard\n", 0}, {"random\n", 0},        {"rating 2100 1800\n", 0}, {"name Some One\n", 0},
-        {".\n", 0},               {"exit\n", 0},
+        {"accepted setboard\n", 0}, {"rejected usermove\n", 0}, {"random\n", 0},     {"rating 2100 1800\n", 0},
+        {"name Some One\n", 0},   {".\n", 0},               {"?\n", 0},
         // Not commands: the caller reads them as moves.
-        {"white\n", CMD_NONE},    {"black\n", CMD_NONE},    {"ping 1\n", CMD_NONE},    {"edit\n", CMD_NONE},
-        {"?\n", CMD_NONE},        {"\n", CMD_NONE},         {"", CMD_NONE},            {"e2e4\n", CMD_NONE},
+        {"white\n", CMD_NONE},    {"black\n", CMD_NONE},    {"edit\n", CMD_NONE},
+        {"\n", CMD_NONE},         {"", CMD_NONE},            {"e2e4\n", CMD_NONE},
         {"Quit\n", CMD_NONE},     {"qui\n", CMD_NONE},      {"remov\n", CMD_NONE},     {"hello\n", CMD_NONE},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.line), c.code) << c.line;
-    EXPECT_EQ(engine, 1);  // "result" and the ignored commands leave the engine's colour
+    EXPECT_EQ(engine, 1);  // the ignored commands leave the engine's colour
     EXPECT_EQ(analyze, 0);
+    // The game is over: the engine waits in force mode.
+    EXPECT_EQ(run("result 1-0 {White mates}\n"), 0);
+    EXPECT_EQ(engine, -1);
+}
+
+// "ping N" is answered at once with "pong N": lines are carried out in the order they arrive.
+TEST_F(Commands, Ping) {
+    std::string out;
+    for (const char* line : {"ping 1\n", "ping 42", "ping 7\r\n"}) {
+        EXPECT_EQ(run(line, &out), 0) << line;
+        std::string n = std::string(line).substr(5);
+        EXPECT_EQ(out, "pong " + n.substr(0, n.find_first_of("\r\n")) + "\n") << line;
+    }
+}
+
+// What a line means to a search running when it arrives.
+TEST_F(Commands, Kinds) {
+    struct {
+        const char* line;
+        int kind;
+    } cases[] = {
+        {"new\n", KIND_POSITION},   {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", KIND_POSITION},
+        {"undo\n", KIND_POSITION},  {"remove\n", KIND_POSITION},
+        {"force\n", KIND_ENDTURN},  {"result 1/2-1/2 {Draw}\n", KIND_ENDTURN}, {"analyze\n", KIND_ENDTURN},
+        {"quit\n", KIND_LEAVE},     {"exit\n", KIND_LEAVE},
+        {"?\n", KIND_MOVENOW},      {".\n", KIND_STATUS},
+        {"time 100\n", KIND_HARMLESS}, {"otim 100\n", KIND_HARMLESS}, {"ping 3\n", KIND_HARMLESS},
+        {"post\n", KIND_HARMLESS},  {"hard\n", KIND_HARMLESS},     {"go\n", KIND_HARMLESS},
+        {"e2e4\n", -1},             {"hello\n", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(commandKind(c.line), c.kind) << c.line;
 }
 
 TEST_F(Commands, FeatureLine) {
@@ -131,24 +162,47 @@ TEST_F(Commands, NumbersAtFixedOffsets) {
     EXPECT_EQ(ttime, 2147483647);
 }
 
+// Each row starts from the settings the row before left.
 TEST_F(Commands, Level) {
     struct {
         const char* line;
-        int mps, base, inc;
+        int mps, base, incms;
     } cases[] = {
         {"level 40 5 0\n", 40, 5, 0},
-        {"level 0 2 12\n", 0, 2, 12},
-        {"level 40 5:30 7\n", 40, 5, 12},  // the colon stops the reading: inc stays
-        {"level 30\n", 30, 5, 12},
-        {"level\n", 30, 5, 12},
-        {"leve\n", 30, 5, 12},
-        {"leve", 30, 5, 12},
+        {"level 0 2 12\n", 0, 2, 12000},
+        {"level 40 5:30 7\n", 40, 5, 7000},   // minutes and seconds
+        {"level 0 0:20 0.3\n", 0, 0, 300},    // xboard's form of a base under a minute
+        {"level 40 0:30 0\n", 40, 0, 0},      // the old increment does not survive
+        {"level 0 1 2.125\n", 0, 1, 2125},
+        {"level 0 1 .5\n", 0, 1, 500},
+        {"level 0 5 -1\n", 0, 5, 0},          // a negative increment counts as none
+        {"level 0 3 1.23456\n", 0, 3, 1234},  // milliseconds kept
+        {"level 0 3:x 4\n", 0, 3, 1234},      // a malformed m:ss stops the reading
+        {"level 30\n", 30, 3, 1234},
+        {"level\n", 30, 3, 1234},
+        {"leve\n", 30, 3, 1234},
+        {"leve", 30, 3, 1234},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.line), 0) << c.line;
         EXPECT_EQ(mps, c.mps) << c.line;
         EXPECT_EQ(base, c.base) << c.line;
-        EXPECT_EQ(inc, c.inc) << c.line;
+        EXPECT_EQ(incms, c.incms) << c.line;
+    }
+}
+
+// "st N" fixes the time per move (seconds, decimals allowed); "level" returns to the game clock.
+TEST_F(Commands, FixedTimePerMove) {
+    struct {
+        const char* line;
+        int stime;
+    } cases[] = {
+        {"st 5\n", 5000}, {"st 0.5\n", 500}, {"st\n", 500}, {"stop\n", 500},
+        {"level 40 5 0\n", 0}, {"st 30\n", 30000}, {"st 0\n", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), 0) << c.line;
+        EXPECT_EQ(stime, c.stime) << c.line;
     }
 }
 
@@ -163,10 +217,21 @@ TEST_F(Commands, SetboardAndUndo) {
     Position set = position();
 
     // A rejected position keeps the game as it was.
-    for (const char* bad : {"setboard nonsense\n", "setboard\n", "setboard", "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n"}) {
-        EXPECT_EQ(run(bad, &out), 0) << bad;
-        EXPECT_EQ(out, "tellusererror Illegal position\n") << bad;
-        EXPECT_TRUE(position() == set) << bad;
+    // The message names the FEN as received, without the line end.
+    struct {
+        const char* line;
+        const char* reply;
+    } bad[] = {
+        {"setboard nonsense\n", "tellusererror Illegal position: nonsense\n"},
+        {"setboard\n", "tellusererror Illegal position: \n"},
+        {"setboard", "tellusererror Illegal position: \n"},
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\r\n", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_EQ(run(b.line, &out), 0) << b.line;
+        EXPECT_EQ(out, b.reply) << b.line;
+        EXPECT_TRUE(position() == set) << b.line;
     }
 
     // Nothing below the set-up ply is taken back.
@@ -202,8 +267,9 @@ TEST_F(Commands, AnalyzeModeCommands) {
     EXPECT_EQ(run(".\n"), 0);
     EXPECT_EQ(run("exit\n"), 0);
     EXPECT_EQ(analyze, 0);
-    EXPECT_EQ(engine, BLACK);
+    EXPECT_EQ(engine, -1);  // force mode
     EXPECT_EQ(sd, 86);
+    EXPECT_TRUE(position() == before);
     EXPECT_EQ(run("exit\n"), 0);  // no effect when the mode is off
     EXPECT_EQ(analyze, 0);
     EXPECT_EQ(run("new\n"), CMD_NEW);
@@ -247,8 +313,8 @@ TEST_F(Commands, CommandLine) {
     }
 }
 
-// "new" in analyze mode draws new hash keys; the position's placement key must follow them
-// (found by fuzzing the input lines: the old key no longer matched the board).
+// "new" in analyze mode draws new hash keys, empties the tables and sets up the initial
+// position, whose key follows the new keys.
 TEST_F(Commands, NewInAnalyzeModeKeepsThePlacementKeyExact) {
     std::vector<std::uint64_t> keys(hashxor, hashxor + 4096);
     const std::uint32_t state[5] = {r_x, r_y, r_z, r_w, r_carry};
@@ -258,7 +324,9 @@ TEST_F(Commands, NewInAnalyzeModeKeepsThePlacementKeyExact) {
     analyze = 1;
     EXPECT_EQ(run("new\n"), CMD_DONE);
     EXPECT_NE(hashxor[0], keys[0]);
-    EXPECT_EQ(colorb[0] | colorb[1], pieces);
+    EXPECT_NE(colorb[0] | colorb[1], pieces);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(analyze, 1);
     EXPECT_EQ(hashb, placementHash());
     EXPECT_EQ(hashDB[123], 0u);
     EXPECT_EQ(hashDP[456], 0u);

@@ -74,8 +74,18 @@ const ResultCase resultCases[] = {
     {"hundredth reversible ply", "4k3/8/8/8/8/8/8/R3K3 w - - 99 70", {"a1a2"}, DRAW_FIFTY,
      "1/2-1/2 {Draw by Fifty Move Rule}\n"},
     {"ninety-ninth reversible ply", "4k3/8/8/8/8/8/8/R3K3 w - - 98 70", {"a1a2"}, GAME_ON, ""},
-    {"bishop against knight after a capture", "4k3/8/8/8/8/8/3p4/2B1K2n w - - 0 1", {"c1d2"}, DRAW_MATERIAL,
+    // Only positions in which no mate is possible are claimed as insufficient material.
+    {"bishop against king after a capture", "4k3/8/8/8/8/8/3p4/2B1K3 w - - 0 1", {"c1d2"}, DRAW_MATERIAL,
      "1/2-1/2 {Insufficient material}\n"},
+    {"knight against king after a capture", "4k3/8/8/8/8/8/3q4/4K1N1 w - - 0 1", {"e1d2"}, DRAW_MATERIAL,
+     "1/2-1/2 {Insufficient material}\n"},
+    {"king against king", "4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", {"e1d2"}, DRAW_MATERIAL,
+     "1/2-1/2 {Insufficient material}\n"},
+    {"bishops on one colour", "4k3/8/8/8/8/4b3/3p4/2B1K3 w - - 0 1", {"c1d2"}, DRAW_MATERIAL,
+     "1/2-1/2 {Insufficient material}\n"},
+    {"bishop against knight after a capture", "4k3/8/8/8/8/8/3p4/2B1K2n w - - 0 1", {"c1d2"}, GAME_ON, ""},
+    {"bishops of opposite colours", "4k3/8/8/8/8/5b2/3p4/2B1K3 w - - 0 1", {"c1d2"}, GAME_ON, ""},
+    {"knight against knight", "4k3/8/8/8/8/8/3p1n2/4K1N1 w - - 0 1", {"e1d2"}, GAME_ON, ""},
     {"two knights against a king", "4k3/8/8/8/8/8/3p4/1N2K1N1 w - - 0 1", {"b1d2"}, GAME_ON, ""},
     {"king and pawn against a king", "4k3/8/8/8/8/8/3n1P2/4K3 w - - 0 1", {"e1d2"}, GAME_ON, ""},
     // The material rule is looked at only within three plies of the last capture or pawn move.
@@ -96,6 +106,15 @@ TEST(ExecMove, ResultCodesAndLines) {
         EXPECT_EQ(p.codes.back(), c.code) << c.name;
         EXPECT_EQ(p.out, c.line) << c.name;
     }
+}
+
+// The search keeps scoring minor piece against minor piece as a draw, though the game does not
+// claim it.
+TEST(ExecMove, SearchDrawRuleOutlivesTheClaim) {
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/3p4/2B1K2n w - - 0 1"));
+    Played p = play({"c1d2"});
+    EXPECT_EQ(p.codes.back(), GAME_ON);
+    EXPECT_EQ(isDraw(hstack[count & 0x3FF], 1), DRAW_MATERIAL);
 }
 
 // The third occurrence of a position is a draw, the second is not. The set-up position's own

@@ -157,14 +157,15 @@ TEST(ParseMoveNExec, MessagesAndPlay) {
     int m = 99;
     char unknown[] = "hello\n", illegal[] = "e2e5\n", legal[] = "e2e4\n";
 
+    // Both messages on standard output, where interfaces read them.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(parseMoveNExec(unknown, WHITE, &m), -1);
     EXPECT_EQ(m, -1);
     EXPECT_EQ(parseMoveNExec(illegal, WHITE, &m), -1);
     EXPECT_EQ(m, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Illegal move: e2e5\n\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "UNKNOWN COMMAND: hello\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "UNKNOWN COMMAND: hello\n\nIllegal move: e2e5\n\n");
     EXPECT_EQ(onmove, WHITE);
 
     testing::internal::CaptureStdout();
@@ -181,9 +182,9 @@ TEST(ParseMoveNExec, FullRecordRefusesMoves) {
     ASSERT_EQ(count & 0x3FF, 960);
     char text[] = "e2e4\n";
     int m;
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(parseMoveNExec(text, WHITE, &m), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Illegal move: e2e4\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal move: e2e4\n\n");
     EXPECT_EQ(count & 0x3FF, 960);
     EXPECT_EQ(onmove, WHITE);
 }

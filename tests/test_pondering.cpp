@@ -137,8 +137,9 @@ TEST(Pondering, HarmlessCommandsLetItGoOn) {
         PonderGame g;
         ASSERT_TRUE(startPondering(e, &g)) << p.name << "\n" << e.out;
         std::size_t mark = endOfLastLine(e.out);
-        e.send("time 99999999\notim 100\nlevel 0 60 30\nsd 40\npost\nhard\nresult *\nxboard\n");
+        e.send("time 99999999\notim 100\nlevel 0 60 30\nsd 40\npost\nhard\nping 5\nxboard\n");
         EXPECT_TRUE(e.waitForPrefix("feature ")) << p.name;
+        EXPECT_NE(e.out.find("\npong 5\n", mark), std::string::npos) << p.name;
         e.send(g.reply + "\n");
         EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
         std::vector<std::string> after = linesSince(e.out, mark);
@@ -178,8 +179,9 @@ TEST(Pondering, IllegalMoveStopsIt) {
         e.send("sd 2\n" + g.other + "\n");
         EXPECT_TRUE(e.waitForPrefix("2. ... ")) << p.name;
         EXPECT_EQ(countLines(linesSince(e.out, mark), isFreshStart), 1) << p.name << "\n" << e.out;
+        EXPECT_NE(e.out.find("\nIllegal move: e2e5\n\n"), std::string::npos) << p.name;
         EngineProcess::Result r = e.finish();
-        EXPECT_EQ(r.err, "Illegal move: e2e5\n\n") << p.name;
+        EXPECT_EQ(r.err, "") << p.name;
         EXPECT_EQ(r.status, 0) << p.name;
     }
 }
@@ -291,28 +293,47 @@ TEST(Pondering, NotWhenTheReplyEndsTheGame) {
     }
 }
 
-// Any line stops the engine's own search at its next poll; the move is still played and the
-// line is handled afterwards.
+// A line that arrives while the engine searches its own move: one that ends its turn stops the
+// search and nothing is played; "?" and lines that are no command stop it and the move is
+// played (the line is read afterwards); other commands are carried out and the search goes on.
 TEST(Searching, InputDuringTheEnginesSearch) {
+    struct {
+        const char* lines;  // sent once the search runs; then the input ends
+        bool moved;
+        const char* after;  // a line printed after the search began, before the move if one is played
+    } cases[] = {
+        {"quit\n", false, nullptr},
+        {"", false, nullptr},  // the end of the input is taken as "quit"
+        {"force\nping 1\n", false, "pong 1"},
+        {"result 1-0 {White resigns}\nping 1\n", false, "pong 1"},
+        {"undo\nping 1\n", false, "pong 1"},
+        {"new\nping 1\n", false, "pong 1"},
+        {"?\n", true, nullptr},
+        {"xboard\nping 1\n?\n", true, "pong 1"},
+        {"e7e5\n", true, nullptr},
+    };
     for (const Program& p : programs()) {
-        for (const char* line : {"quit\n", "xboard\n", ""}) {
+        for (const auto& c : cases) {
             EngineProcess e(p.path);
             e.send("post\ntime 360000\ne2e4\n");
             ASSERT_TRUE(e.waitForLine(isThinkingLine)) << p.name;
-            if (*line) e.send(line);
-            EngineProcess::Result r = e.finish();  // closes the input: its end stops the search too
+            e.send(c.lines);
+            if (c.after) {
+                EXPECT_TRUE(e.waitForLine([&](const std::string& l) { return l == c.after; })) << c.lines;
+            }
+            if (c.moved) {
+                EXPECT_TRUE(e.waitForPrefix("1. ... ")) << p.name << " " << c.lines;
+            }
+            EngineProcess::Result r = e.finish();
             std::vector<std::string> lines = splitLines(r.out);
             auto move = std::find_if(lines.begin(), lines.end(), isAnnouncement);
-            ASSERT_NE(move, lines.end()) << p.name << " " << line << r.out;
-            EXPECT_EQ(move->substr(0, 7), "1. ... ");
-            auto feature =
-                std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return contains(l, "feature"); });
-            EXPECT_EQ(feature != lines.end(), std::strcmp(line, "xboard\n") == 0) << p.name;
-            if (feature != lines.end()) {
-                EXPECT_GT(feature - lines.begin(), move - lines.begin()) << p.name;
+            EXPECT_EQ(move != lines.end(), c.moved) << p.name << " " << c.lines << r.out;
+            if (c.after && c.moved) {
+                auto after = std::find(lines.begin(), lines.end(), c.after);
+                EXPECT_LT(after - lines.begin(), move - lines.begin()) << p.name << " " << c.lines << r.out;
             }
             EXPECT_EQ(r.err, "") << p.name;
-            EXPECT_EQ(r.status, 0) << p.name << " " << line;
+            EXPECT_EQ(r.status, 0) << p.name << " " << c.lines;
         }
     }
 }
@@ -334,37 +355,52 @@ TEST(NewGame, KeepsTheSettings) {
     }
 }
 
-// An analysis prints its thinking lines, announces nothing, and plays the move silently.
+// An analysis prints its thinking lines and announces nothing; a mate found ends it, and the
+// engine waits for input with the position unchanged.
 TEST(AnalyzeMode, MateInOne) {
     for (const Program& p : analysisPrograms()) {
-        EngineProcess::Result r = runEngine(p.path, std::string("post\nsetboard ") + SCHOLAR + "\nanalyze\n");
+        EngineProcess::Result r =
+            runEngine(p.path, std::string("post\nsetboard ") + SCHOLAR + "\nanalyze\nexit\nh5f7\n");
         std::vector<std::string> lines = splitLines(r.out);
-        ASSERT_EQ(lines.size(), 1u) << p.name << "\n" << r.out;
+        ASSERT_EQ(lines.size(), 2u) << p.name << "\n" << r.out;
         EXPECT_TRUE(isThinkingLine(lines[0])) << lines[0];
         EXPECT_EQ(lines[0].substr(0, 9), " 1 31999 ") << p.name;
         EXPECT_EQ(lines[0].substr(lines[0].size() - 7), "  h5f7 ") << p.name;
+        EXPECT_EQ(lines[1], "1-0 {White mates}") << p.name;
         EXPECT_EQ(r.err, "") << p.name;
         EXPECT_EQ(r.status, 0) << p.name;
     }
 }
 
-// After an analysis the other side is to move on the engine's board; input sent meanwhile
-// ("quit" included) waits until the analysis is over.
-TEST(AnalyzeMode, NextAnalysisIsForTheOtherSide) {
+// Moves, "undo" and "setboard" sent while analysing change the position, and the analysis goes
+// on from the new one; "quit" ends the program at once.
+TEST(AnalyzeMode, FollowsThePosition) {
     for (const Program& p : analysisPrograms()) {
-        EngineProcess::Result r = runEngine(p.path, "time 20\npost\nanalyze\nanalyze\nquit\n");
+        EngineProcess e(p.path);
+        e.send("post\nanalyze\n");
+        ASSERT_TRUE(e.waitForLine(isThinkingLine)) << p.name;
+        e.send("e2e4\n");
+        ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l.compare(0, 3, " 1 ") == 0; })) << p.name;
+        e.send("undo\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 1\n");
+        ASSERT_TRUE(e.waitForLine([](const std::string& l) { return contains(l, "  e8"); })) << p.name;
+        e.send("quit\n");
+        EngineProcess::Result r = e.finish();
         std::vector<std::string> lines = splitLines(r.out);
-        std::vector<std::size_t> starts;
-        for (std::size_t i = 0; i < lines.size(); i++) {
-            EXPECT_TRUE(isThinkingLine(lines[i])) << p.name << ": " << lines[i];
-            if (lines[i].compare(0, 3, " 1 ") == 0) starts.push_back(i);
+        // Every line is a thinking line: the runs for white, black after e2e4, white again after
+        // the undo, and the rook ending. (Each run prints its first iterations before the first
+        // look at the input, 65536 nodes in.)
+        std::vector<char> sides;
+        for (const std::string& l : lines) {
+            ASSERT_TRUE(isThinkingLine(l)) << p.name << ": " << l;
+            if (l.compare(0, 3, " 1 ") != 0) continue;
+            std::size_t a = l.rfind("  ") + 2;
+            sides.push_back(l[a + 1]);
         }
-        ASSERT_EQ(starts.size(), 2u) << p.name << "\n" << r.out;
-        // The first move of each first thinking line: white's, then black's.
-        std::string first = lines[starts[0]], second = lines[starts[1]];
-        std::size_t a = first.rfind("  ") + 2, b = second.rfind("  ") + 2;
-        EXPECT_TRUE(first[a + 1] == '1' || first[a + 1] == '2') << first;
-        EXPECT_TRUE(second[b + 1] == '7' || second[b + 1] == '8') << second;
+        ASSERT_EQ(sides.size(), 4u) << p.name << "\n" << r.out;
+        EXPECT_TRUE(sides[0] == '1' || sides[0] == '2') << r.out;
+        EXPECT_TRUE(sides[1] == '7' || sides[1] == '8') << r.out;
+        EXPECT_TRUE(sides[2] == '1' || sides[2] == '2') << r.out;
+        EXPECT_EQ(sides[3], '8') << r.out;
         EXPECT_EQ(r.err, "") << p.name;
         EXPECT_EQ(r.status, 0) << p.name;
     }

@@ -35,8 +35,8 @@ std::vector<Program> programs() {
 }
 
 constexpr const char* FEATURES_ANALYSIS =
-    "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 done=1\n";
-constexpr const char* FEATURES_PLAIN = "feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 done=1\n";
+    "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n";
+constexpr const char* FEATURES_PLAIN = "feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1 done=1\n";
 
 // Positions in which the side to move has exactly one legal move, which ends the game.
 constexpr const char* WHITE_FORCED = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";  // Ka1xb2
@@ -56,15 +56,15 @@ const Transcript transcripts[] = {
     {"feature line, analysis edition", ANALYSIS, {}, "xboard\nprotover 2\n", FEATURES_ANALYSIS, ""},
     {"feature line, plain edition", PLAIN, {}, "xboard\nprotover 2\n", FEATURES_PLAIN, ""},
     {"unknown commands echo their line end", BOTH, {},
-     "white\nblack\nping 7\nedit\n?\n",
-     "UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: ping 7\n\nUNKNOWN COMMAND: edit\n\n"
-     "UNKNOWN COMMAND: ?\n\n",
-     ""},
+     "white\nblack\nedit\n",
+     "UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: edit\n\n", ""},
+    {"ping is answered after the lines before it", BOTH, {}, "ping 1\nforce\ne2e5\nping 2\n?\nping 3\n",
+     "pong 1\nIllegal move: e2e5\n\npong 2\npong 3\n", ""},
     {"analyze mode commands are unknown in the plain edition", PLAIN, {}, "analyze\n.\nexit\n",
      "UNKNOWN COMMAND: analyze\n\nUNKNOWN COMMAND: .\n\nUNKNOWN COMMAND: exit\n\n", ""},
     {"status request and exit are silent", ANALYSIS, {}, ".\nexit\n. status\n", "", ""},
-    {"illegal moves on standard error; castling shows its rewritten text", BOTH, {},
-     "e2e5\nO-O\nKe2\ne2-e4\n", "", "Illegal move: e2e5\n\nIllegal move: Kg1\nIllegal move: Ke2\n\nIllegal move: e2-e4\n\n"},
+    {"illegal moves on standard output; castling shows its rewritten text", BOTH, {},
+     "e2e5\nO-O\nKe2\ne2-e4\n", "Illegal move: e2e5\n\nIllegal move: Kg1\nIllegal move: Ke2\n\nIllegal move: e2-e4\n\n", ""},
     {"settings and ignored commands print nothing", BOTH, {},
      "force\nresult 1-0 {White mates}\notim 100\ndraw\nstop\nbk\nhint\ncomputer\nprotover 2\naccepted setboard\n"
      "random\nrating 2000 1800\nname Some One\nst 10\nsd 3\nsd\ntime 500\ntime\nlevel 40 5 0\nleve\npost\nnopost\n"
@@ -72,22 +72,24 @@ const Transcript transcripts[] = {
      "", ""},
     {"go in force mode plays the side to move", BOTH, {},
      std::string("nopost\nforce\nsetboard ") + WHITE_FORCED + "\ngo\n", FORCED_REPLY, ""},
-    {"setboard and result keep the engine's colour", BOTH, {},
-     std::string("nopost\nresult 1-0 {White resigns}\nsetboard ") + BLACK_FORCED + "\n", FORCED_REPLY, ""},
+    {"setboard keeps the engine's colour", BOTH, {}, std::string("nopost\nsetboard ") + BLACK_FORCED + "\n",
+     FORCED_REPLY, ""},
+    {"result leaves the engine in force mode", BOTH, {},
+     std::string("nopost\nresult 1-0 {White resigns}\nsetboard ") + BLACK_FORCED + "\n", "", ""},
     {"a whole game in force mode", BOTH, {}, "force\nf2f3\ne7e5\ng2g4\nd8h4\n", "0-1 {Black mates}\n", ""},
     {"a mate read from the input leaves the engine in force mode", BOTH, {},
      std::string("nopost\nsetboard ") + SCHOLAR + "\nh5f7\nundo\nh5g4\n", "1-0 {White mates}\n", ""},
     {"third occurrence of a position", BOTH, {}, "force\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\n",
      "1/2-1/2 {Draw by Repetition}\n", ""},
-    {"remove takes back two plies", BOTH, {}, "force\ne2e4\ne7e5\nremove\ne7e5\n", "", "Illegal move: e7e5\n\n"},
+    {"remove takes back two plies", BOTH, {}, "force\ne2e4\ne7e5\nremove\ne7e5\n", "Illegal move: e7e5\n\n", ""},
     {"remove with one ply and undo with none do nothing", BOTH, {},
      "force\ne2e4\nremove\ne7e5\nundo\nundo\nundo\nundo\ne2e4\n", "", ""},
     {"nothing is taken back below a set-up position", BOTH, {},
      "force\nsetboard 4k3/4p3/8/8/8/8/8/4K3 b - - 0 1\nundo\nremove\ne7e5\n", "", ""},
     {"a rejected setboard keeps the game", BOTH, {}, "force\ne2e4\nsetboard xyz\nsetboard\ne7e5\n",
-     "tellusererror Illegal position\ntellusererror Illegal position\n", ""},
+     "tellusererror Illegal position: xyz\ntellusererror Illegal position: \n", ""},
     {"the record ends at its last ply", BOTH, {}, "force\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 480\ne8d8\na1a2\n",
-     "1/2-1/2 {Game too long}\n", "Illegal move: a1a2\n\n"},
+     "1/2-1/2 {Game too long}\nIllegal move: a1a2\n\n", ""},
     {"the engine to move in a full record", BOTH, {},
      "nopost\nforce\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 481\ngo\npost\n", "1/2-1/2 {Game too long}\n", ""},
     // With one ply left the engine does not ponder on the reply that fills the record.
@@ -98,18 +100,19 @@ const Transcript transcripts[] = {
     {"-sd with a position", BOTH, {"-sd", "3", WHITE_FORCED}, "nopost\ngo\n", FORCED_REPLY, ""},
     {"-sd with a rejected position keeps the initial one", BOTH, {"-sd", "3", "no position"}, "nopost\ne2e4\n", "",
      ""},
-    {"a line without its end at the end of input", BOTH, {}, "force\ne2e5", "", "Illegal move: e2e5\n"},
+    {"a line without its end at the end of input", BOTH, {}, "force\ne2e5", "Illegal move: e2e5\n", ""},
     {"nothing after quit", BOTH, {}, "quit\nxboard\n", "", ""},
     {"an over-long line arrives in pieces", BOTH, {}, std::string(300, 'x') + "\n",
      "UNKNOWN COMMAND: " + std::string(254, 'x') + "\nUNKNOWN COMMAND: " + std::string(46, 'x') + "\n\n", ""},
-    // "new" in analyze mode starts no game: the silently played mate stays on the board.
-    {"new in analyze mode keeps the game", ANALYSIS, {},
-     std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nnew\nexit\nforce\nundo\ne2e4\nnew\nforce\ne2e4\n", "",
-     "Illegal move: e2e4\n\n"},
-    // The mated side has nothing to analyse; the engine then waits for input.
+    // "new" in analyze mode sets up the initial position and stays in the mode.
+    {"new in analyze mode", ANALYSIS, {},
+     std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nnew\ne2e4\nexit\ne7e5\nh5f7\n",
+     "Illegal move: h5f7\n\n", ""},
+    // A mate played while analysing is not announced; the mated side has nothing to analyse,
+    // and the engine waits for input.
     {"analysis without a legal move", ANALYSIS, {},
-     std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nanalyze\nexit\nforce\nundo\nh5f7\n",
-     "1-0 {White mates}\n", ""},
+     std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nh5f7\nexit\nundo\nh5f7\n", "1-0 {White mates}\n",
+     ""},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
         pollinput = 0;
         post = 0;
         mps = 0;
-        inc = 0;
+        incms = stime = 0;
         pondering = 0;
         pon = 0;
         analyze = 0;
@@ -373,21 +373,22 @@ TEST_F(Search, ForeignMoveTableEntryIsNeverMade) {
 
 TEST_F(Search, TimeAllocation) {
     struct Case {
-        int tm, played, mps, inc;
+        int tm, played, mps, incms;
         std::uint64_t soft, hard;
     } cases[] = {
         {30000, 0, 40, 0, 300000 / 41, 60000},   // movestogo 41
-        {6000, 0, 0, 2, 60000 / 32 + 2000, 18000},
+        {6000, 0, 0, 2000, 60000 / 32 + 2000, 18000},
+        {2000, 0, 0, 300, 20000 / 32 + 300, 6000},  // 0:20 + 0.3 s
         {30000, 39, 40, 0, 300000 / 2, 60000},   // the 40th move of a 40-move period
         {30000, 40, 40, 0, 300000 / 41, 60000},  // the next period begins
         {UNLIMITED, 0, 40, 0, 999999990ULL / 41, 199999998ULL},
-        {0, 10, 40, 5, 0, 0},                    // a clock at zero: move at once
+        {0, 10, 40, 5000, 0, 0},                  // a clock at zero: move at once
         {-250, 10, 0, 0, 0, 0},                  // xboard's negative time after overstepping
     };
     for (const Case& t : cases) {
-        TimeLimits l = allocateTime(t.tm, t.played, t.mps, t.inc);
-        EXPECT_EQ(l.soft, t.soft) << t.tm << " " << t.played << " " << t.mps << " " << t.inc;
-        EXPECT_EQ(l.hard, t.hard) << t.tm << " " << t.played << " " << t.mps << " " << t.inc;
+        TimeLimits l = allocateTime(t.tm, t.played, t.mps, t.incms);
+        EXPECT_EQ(l.soft, t.soft) << t.tm << " " << t.played << " " << t.mps << " " << t.incms;
+        EXPECT_EQ(l.hard, t.hard) << t.tm << " " << t.played << " " << t.mps << " " << t.incms;
     }
     EXPECT_GT(allocateTime(UNLIMITED, 0, 40, 0).soft / 2, 6ULL * 3600 * 1000 / 2) << "hours away";
 }

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     pollinput = 0;  // no input is read, so a pipe or a terminal cannot end a search early
     post = 0;       // the driver's move lines stay, its thinking and report lines do not
     mps = 0;
-    inc = 0;
+    incms = 0;
 
     std::uint64_t total = 0;
     const std::uint64_t start = getTime();

@@ -162,7 +162,13 @@ WRAPPER
 }
 
 case "$opponent" in
-  fairymax) opp_cmd="fairymax" ;;
+  fairymax)
+    # Fairy-Max 5.0b does not implement "computer", and once it has been sent
+    # "memory" the error answer to it can crash it: the line is left out.
+    fairymax="$(command -v fairymax)" || die "fairymax not found (tools/setup.sh installs it)"
+    printf '#!/bin/bash\ngrep --line-buffered -v -x computer | "%s"\n' "$fairymax" >"$scratch/fairymax"
+    chmod +x "$scratch/fairymax"
+    opp_cmd="$scratch/fairymax" ;;
   gnuchess)
     # GNU Chess 6 also stalls on a pipe: its input thread holds a lock while it
     # waits for a line, and the thread that answers needs that lock. A line it
