@@ -53,6 +53,9 @@ void analyzePosition() {
         starttime = getTime();
         SearchLimits limits;  // no clock: only a line, the depth limit or a mate ends it
         limits.depth = sd;
+        // A line stops the analysis only when the position changes: the cut-short iteration's
+        // line would be of the position before.
+        limits.reportAborted = false;
         iterate(limits);
         if (sabort) return;  // stopped by a line, which waits in irbuf
     }

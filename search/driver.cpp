@@ -75,7 +75,8 @@ void iterate(const SearchLimits& limits) {
             --iter;  // the aborted iteration found nothing: keep the previous one
             break;
         }
-        if (pvlength[0] > 0) hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
+        if (pvlength[0] > 0 && (!sabort || limits.reportAborted))
+            hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
         if (!pondering) {
             bool mateFound = 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
             bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;

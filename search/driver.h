@@ -28,6 +28,7 @@ struct SearchLimits {
     bool moveAtOnce = false;         // the clock is gone: stop after the first iteration
     std::uint64_t nodeLimit = NO_LIMIT;
     int matePlies = 0;               // stop at a mate within this many plies (0: the iteration's depth)
+    bool reportAborted = true;       // report an iteration cut short once it has a move
 };
 
 // Limits for tm centiseconds left after `played` whole moves, with the "level" settings

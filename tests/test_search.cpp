@@ -486,3 +486,41 @@ TEST_F(Search, SameSearchSameNodes) {
 
 }  // namespace
 }  // namespace mirefold
+
+namespace mirefold {
+namespace {
+
+// A clock that moves on a fixed step at every reading, so that the time rules are exact.
+std::uint64_t fakeNow;
+std::uint64_t fakeStep;
+std::uint64_t steppingClock() { return fakeNow += fakeStep; }
+
+class FixedTime : public Search {
+protected:
+    void TearDown() override {
+        clockSource = wallClock;
+        stime = 0;
+        Search::TearDown();
+    }
+};
+
+// "st": every move gets the fixed time, nearly all of it used (the iterations go on past half
+// of it), and never more.
+TEST_F(FixedTime, UsesNearlyAllOfTheTimePerMove) {
+    set(sfen);
+    fakeNow = 1000000;
+    fakeStep = 100;  // 100 ms per reading of the clock, about one reading per 65536 nodes
+    clockSource = steppingClock;
+    stime = 2000;
+    std::string out;
+    int r = run(40, 30000, &out);
+    const std::uint64_t used = fakeNow - starttime;
+    EXPECT_EQ(r, GAME_ON);
+    // The limit is 1900 ms (a margin of 5 %, at least 50 ms): the first reading past it (2000)
+    // stops the search, and the driver reads the clock once more when the iteration returns.
+    EXPECT_EQ(used, 2100u) << out;
+    EXPECT_NE(out.find("1. ... "), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace mirefold

@@ -5,7 +5,10 @@
 # end with a result, xboard saw no illegal move, no loss on time and no lost
 # engine, and the saved PGN holds both games complete.
 #
-#   tests/xboard_match_test.sh ENGINE [OUTDIR [TC]]
+#   tests/xboard_match_test.sh ENGINE [OUTDIR [TC [INC]]]
+#
+# With INC (seconds, decimals allowed) the games are played at TC for the whole
+# game plus INC a move, and the engine must have been given that increment.
 #
 # The PGN, xboard's debug log and the summary stay in OUTDIR (default: a fresh
 # directory under /tmp) for a look after a failure. Exit status 0 pass, 1 fail,
@@ -17,9 +20,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export PATH="$PATH:/usr/games"
 
 engine="${1:-}"
-[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR [TC]]" >&2; exit 1; }
+[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR [TC [INC]]]" >&2; exit 1; }
 out="${2:-$(mktemp -d /tmp/mirefold-xboard-XXXXXX)}"
 tc="${3:-0:10}"
+inc="${4:-}"
 mkdir -p "$out/engine" || exit 1
 rm -f "$out"/match.pgn* "$out/summary"
 
@@ -36,8 +40,9 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 # The engine runs in an empty directory, so no book: every move is searched.
 # The time limit stops xboard should a game hang, well inside ctest's own.
-bash "$root/tools/match.sh" -e "$engine" -o fairymax -n 2 -tc "$tc" -mps 40 \
-  -pgn "$out/match.pgn" -dir "$out/engine" -timeout 200 >"$out/summary" 2>&1
+if [ -n "$inc" ]; then control=(-inc "$inc"); else control=(-mps 40); fi
+bash "$root/tools/match.sh" -e "$engine" -o fairymax -n 2 -tc "$tc" "${control[@]}" \
+  -pgn "$out/match.pgn" -dir "$out/engine" -timeout "${MATCH_TIMEOUT:-200}" >"$out/summary" 2>&1
 status=$?
 cat "$out/summary"
 [ $status -eq 0 ] || bad "match.sh reports games that did not end normally (status $status)"
@@ -52,6 +57,10 @@ if [ -s "$debug" ]; then
     "$debug" "$out/match.pgn.xboard" | head -20 | sed 's/^/  /' | grep . && bad "xboard's debug log reports the lines above"
 else
   bad "no debug log at $debug"
+fi
+# The engine reads the time control as xboard writes it ("level 0 0:20 0.3").
+if [ -n "$inc" ] && [ -s "$debug" ] && ! grep -qE ">first : level 0 $tc $inc\$" "$debug"; then
+  bad "xboard did not send the engine the control level 0 $tc $inc"
 fi
 
 # The PGN: two games, the engine white in the first and black in the second,
