@@ -108,6 +108,12 @@ const Transcript transcripts[] = {
     {"new in analyze mode", ANALYSIS, {},
      std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nnew\ne2e4\nexit\ne7e5\nh5f7\n",
      "Illegal move: h5f7\n\n", ""},
+    // Bad input while analysing: nothing below the set-up ply is taken back, an empty board and
+    // an illegal move are refused with their messages, and the analysis goes on.
+    {"bad input while analysing", ANALYSIS, {},
+     "nopost\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\nanalyze\nundo\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\ne2e4\n"
+     "a1a8\nexit\ne8d7\nping 9\n",
+     "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\nIllegal move: e2e4\n\npong 9\n", ""},
     // A mate played while analysing is not announced; the mated side has nothing to analyse,
     // and the engine waits for input.
     {"analysis without a legal move", ANALYSIS, {},
