@@ -36,16 +36,17 @@ std::size_t nextField(const char* s, std::size_t* pos, const char** start) {
     return n;
 }
 
-// Reads a decimal number as %d would; false when the field does not begin with one.
-bool readNumber(const char* field, std::size_t len, long* value) {
+// Reads a decimal number at the start of the field as %d would; returns the number of
+// characters it took, 0 when the field does not begin with a number.
+std::size_t readNumber(const char* field, std::size_t len, long* value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < len && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-    if (i >= len || field[i] < '0' || field[i] > '9') return false;
+    if (i >= len || field[i] < '0' || field[i] > '9') return 0;
     long v = 0;
     for (; i < len && field[i] >= '0' && field[i] <= '9'; i++) v = v < 100000 ? v * 10 + (field[i] - '0') : v;
     *value = negative ? -v : v;
-    return true;
+    return i;
 }
 
 bool readPlacement(const char* field, std::size_t len, Placement* pl) {
@@ -157,9 +158,11 @@ bool _parse_fen(const char* fen) {
         }
     }
 
-    // Clocks as %d reads them: a field that is no number ends the reading.
+    // Clocks as "%d %d" reads them: a field that is no number ends the reading, and so does
+    // text after the half-move number ("12abc 40" is 12 and no full-move number), since the
+    // second %d would start on that text and fail.
     long halfmove = 0, fullmove = 1;
-    if (readNumber(field[4], len[4], &halfmove)) readNumber(field[5], len[5], &fullmove);
+    if (readNumber(field[4], len[4], &halfmove) == len[4]) readNumber(field[5], len[5], &fullmove);
     if (halfmove < 0) halfmove = 0;
     if (halfmove > HALFMOVE_MAX) halfmove = HALFMOVE_MAX;
     if (fullmove < 1) fullmove = 1;

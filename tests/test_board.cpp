@@ -245,6 +245,9 @@ TEST(Fen, FieldsAndDefaults) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b Kq - 12 40", 1, 64 | 512, (12 << 10) + 79},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0, 0, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - x 7", 0, 0, 0},
+        // Text right after the half-move number ends the reading there, as it ends "%d %d".
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b Kq - 12abc 40", 1, 64 | 512, (12 << 10) + 1},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b Kq - 12 40abc", 1, 64 | 512, (12 << 10) + 79},
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;

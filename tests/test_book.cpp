@@ -406,6 +406,21 @@ TEST(BookPlay, EngineAsBlackAnswersFromTheBook) {
     EXPECT_EQ(e.finish().status, 0);
 }
 
+// With "hard", sent again while the engine plays from the book, the engine still does not ponder
+// there. A search of an earlier game left b1c3 as the second move of the last principal
+// variation, a legal reply after 1.e4 e5 but not the book's, which pondering on it would drop
+// from the book.
+TEST(BookPlay, NoPonderingWhileInTheBook) {
+    const std::string book = std::string("[White \"Fairy-Max\"]\n[Black \"Mirefold 5.3.0\"]\n") + fourPlies;
+    test::EngineProcess::Result r =
+        test::runEngine(MIREFOLD_PLAIN_PATH, "hard\npost\nsd 2\nforce\nf2f4\ngo\nnew\ne2e4\nhard\ng1f3\n", {}, book);
+    const std::string earlier = "  (e2e3) f8b4 b1c3 \n";
+    ASSERT_NE(r.out.find(earlier), std::string::npos) << r.out;
+    std::string fromBook = r.out.substr(r.out.find(earlier) + earlier.size());
+    EXPECT_EQ(fromBook, std::string("1. ... e7e5\n") + bookKibitz + "2. ... b8c6\n" + bookKibitz);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(BookPlay, EngineSearchesWithoutALineOfItsColour) {
     // The white line does not serve black; an opponent's move outside the book ends it too.
     struct Case {

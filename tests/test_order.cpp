@@ -43,6 +43,12 @@ TEST(Swap, ExchangeTable) {
         {"4k3/8/5n2/3p4/8/8/8/3RK3 w - - 0 1", "d1", "d5", -400, "rook takes a pawn defended by a knight"},
         {"4k3/8/8/1q1p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", 0, "a pawn trade: the queen recaptures safely"},
         {"4k3/8/8/1q1p4/4P3/8/8/4K2B w - - 0 1", "e4", "d5", 100, "the bishop behind the pawn guards d5"},
+        // Sliders behind the mover that no later capturer's x-ray would bring in: the knight
+        // recaptures, or nobody captures before them.
+        {"3k4/8/5n2/3p4/8/8/3R4/3QK3 w - - 0 1", "d2", "d5", -110, "the queen behind the rook on the file"},
+        {"4k3/8/5n2/QR1p4/8/8/8/4K3 w - - 0 1", "b5", "d5", -110, "the queen behind the rook on the rank"},
+        {"4k3/8/5n2/3p4/4P3/8/8/4K2B w - - 0 1", "e4", "d5", 100, "the bishop behind the pawn on the diagonal"},
+        {"4k3/8/8/3p4/8/8/3R3K/3r4 w - - 0 1", "d2", "d5", -400, "the opposing rook behind the mover"},
     };
     for (const Case& t : cases) {
         ASSERT_TRUE(test::setFen(t.fen)) << t.fen;

@@ -246,6 +246,28 @@ TEST(Pondering, LinesThatStopIt) {
     }
 }
 
+// "remove" and "new" stop the ponder search, which takes the expected reply back; the loop then
+// carries them out on the real position. Either way white is to move in the initial position,
+// the engine plays black, and d2d4 gets its first answer.
+TEST(Pondering, RemoveAndNewAfterTheSearch) {
+    for (const Program& p : programs()) {
+        for (const char* line : {"remove\n", "new\n"}) {
+            EngineProcess e(p.path);
+            PonderGame g;
+            ASSERT_TRUE(startPondering(e, &g)) << p.name;
+            std::size_t mark = endOfLastLine(e.out);
+            e.send(std::string(line) + "sd 2\nd2d4\n");
+            std::string answer;
+            EXPECT_TRUE(e.waitForLine(isAnnouncement, &answer)) << p.name << " " << line << e.out;
+            EXPECT_EQ(answer.substr(0, 7), "1. ... ") << p.name << " " << line;
+            EXPECT_EQ(countLines(linesSince(e.out, mark), isFreshStart), 1) << p.name << " " << line << e.out;
+            EngineProcess::Result r = e.finish();
+            EXPECT_EQ(r.err, "") << p.name << " " << line;
+            EXPECT_EQ(r.status, 0) << p.name;
+        }
+    }
+}
+
 // "setboard" and "undo" wait until the ponder search has taken its moves back.
 TEST(Pondering, PositionCommandsWaitForTheSearch) {
     for (const Program& p : programs()) {

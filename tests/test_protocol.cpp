@@ -81,6 +81,14 @@ const Transcript transcripts[] = {
      std::string("nopost\nsetboard ") + SCHOLAR + "\nh5f7\nundo\nh5g4\n", "1-0 {White mates}\n", ""},
     {"third occurrence of a position", BOTH, {}, "force\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\n",
      "1/2-1/2 {Draw by Repetition}\n", ""},
+    // Both rules complete on the ninth ply (the third Rh2 position, the 100th reversible ply):
+    // the fifty-move rule is the one announced.
+    {"the fifty-move rule before a repetition on the same ply", BOTH, {},
+     "force\nsetboard r3k3/8/8/8/8/8/8/4K2R w - - 91 50\nh1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\nh2h1\na7a8\nh1h2\n",
+     "1/2-1/2 {Draw by Fifty Move Rule}\n", ""},
+    {"the same moves further from the fifty-move limit", BOTH, {},
+     "force\nsetboard r3k3/8/8/8/8/8/8/4K2R w - - 50 50\nh1h2\na8a7\nh2h1\na7a8\nh1h2\na8a7\nh2h1\na7a8\nh1h2\n",
+     "1/2-1/2 {Draw by Repetition}\n", ""},
     {"remove takes back two plies", BOTH, {}, "force\ne2e4\ne7e5\nremove\ne7e5\n", "Illegal move: e7e5\n\n", ""},
     {"remove with one ply and undo with none do nothing", BOTH, {},
      "force\ne2e4\nremove\ne7e5\nundo\nundo\nundo\nundo\ne2e4\n", "", ""},

@@ -10,6 +10,7 @@
 
 #include "board/move.h"
 #include "engine_process.h"
+#include "search_fixture.h"
 #include "movegen/movegen.h"
 #include "protocol/analyze.h"
 #include "protocol/commands.h"
@@ -27,52 +28,10 @@
 namespace mirefold {
 namespace {
 
-constexpr int UNLIMITED = 99999999;
+using test::UNLIMITED;
 
 // A defined starting point for every search: empty tables, no input polling, no output.
-class Search : public testing::Test {
-protected:
-    void SetUp() override {
-        test::ensureTables();
-        clearHashTables();
-        std::memset(killer, 0, sizeof killer);
-        std::memset(history, 0, sizeof history);
-        pollinput = 0;
-        post = 0;
-        mps = 0;
-        incms = stime = 0;
-        pondering = 0;
-        pon = 0;
-        analyze = 0;
-        sabort = 0;
-        noabort = 0;
-        maxtime = searchtime = ~std::uint64_t(0) >> 1;
-        starttime = getTime();
-    }
-    void TearDown() override {
-        pollinput = 1;
-        post = 1;
-    }
-
-    void set(const char* fen) { ASSERT_TRUE(test::setFen(fen)) << fen; }
-
-    // calc with its output captured.
-    int run(int depth, int tm, std::string* out = nullptr) {
-        testing::internal::CaptureStdout();
-        int r = calc(depth, tm);
-        std::string text = testing::internal::GetCapturedStdout();
-        if (out) *out = text;
-        return r;
-    }
-
-    // The move the last calc played, from the game record.
-    static int playedMove() { return int((mstack[(count & 0x3FF) - 1] >> 42) & 0x3FFFFF); }
-
-    static std::vector<int> legalMoves() {
-        generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-        return std::vector<int>(movelist[0], movelist[0] + movenum[0]);
-    }
-};
+class Search : public test::SearchState {};
 
 using test::BoardState;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/bitboard.h"
 #include "book/book.h"
 #include "invariants.h"
 #include "protocol/analyze.h"
@@ -18,16 +19,42 @@ using namespace mirefold;
 
 namespace {
 const char* const NO_BOOK = "/nonexistent/mirebook.pgn";
+
+// A new game as _readbook leaves it when there is no book, set up directly: no line here
+// loads a book, so the book tables stay empty after the first _readbook, and walking them again
+// for every input and every "new" would take much of the time (fuzz-book covers the loader).
+void newGame() {
+    _parse_fen(sfen);
+    engine = 1;
+    sd = 32;
+}
+}  // namespace
+
+// In place of clearHashTables and initBoardTables (the link wraps them, see CMakeLists.txt).
+// Nothing here reads the transposition tables, so there is nothing to clear. The board tables
+// are filled once; a refill gives the same tables except for the hash keys, which continue the
+// generator's sequence, so later calls make only the keys.
+extern "C" void __real__ZN8mirefold15initBoardTablesEv();
+extern "C" void __wrap__ZN8mirefold15clearHashTablesEv() {}
+extern "C" void __wrap__ZN8mirefold15initBoardTablesEv() {
+    static bool filled = false;
+    if (filled) {
+        initHashKeys();
+        return;
+    }
+    __real__ZN8mirefold15initBoardTablesEv();
+    filled = true;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool ready = false;
     if (!ready) {
         initTables();
+        _readbook(NO_BOOK);
         ready = true;
     }
     analyze = 0;
-    _readbook(NO_BOOK);
+    newGame();
     std::size_t pos = 0;
     while (pos < size) {
         char line[256];
@@ -43,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             int m;
             parseMoveNExec(line, onmove, &m);
         } else if (r == CMD_NEW) {
-            _readbook(NO_BOOK);
+            newGame();
         } else if (r == CMD_REMOVE && (count & 0x3FF) - setupply >= 2) {
             undo();
             undo();

@@ -1,0 +1,70 @@
+// The starting point shared by the search tests: empty tables and ordering counters, no input
+// polling, no output, no time limits; calc with its output captured.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+#include "movegen/movegen.h"
+#include "protocol/analyze.h"
+#include "protocol/commands.h"
+#include "protocol/ponder.h"
+#include "search/driver.h"
+#include "search/order.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "test_support.h"
+
+namespace mirefold::test {
+
+inline constexpr int UNLIMITED = 99999999;
+
+class SearchState : public testing::Test {
+protected:
+    void SetUp() override {
+        ensureTables();
+        clearHashTables();
+        std::memset(killer, 0, sizeof killer);
+        std::memset(history, 0, sizeof history);
+        pollinput = 0;
+        post = 0;
+        mps = 0;
+        incms = stime = 0;
+        pondering = 0;
+        pon = 0;
+        analyze = 0;
+        sabort = 0;
+        noabort = 0;
+        maxtime = searchtime = ~std::uint64_t(0) >> 1;
+        starttime = getTime();
+    }
+    void TearDown() override {
+        pollinput = 1;
+        post = 1;
+    }
+
+    void set(const char* fen) { ASSERT_TRUE(setFen(fen)) << fen; }
+
+    // calc with its output captured.
+    int run(int depth, int tm, std::string* out = nullptr) {
+        testing::internal::CaptureStdout();
+        int r = calc(depth, tm);
+        std::string text = testing::internal::GetCapturedStdout();
+        if (out) *out = text;
+        return r;
+    }
+
+    // The move the last calc played, from the game record.
+    static int playedMove() { return int((mstack[(count & 0x3FF) - 1] >> 42) & 0x3FFFFF); }
+
+    static std::vector<int> legalMoves() {
+        generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+        return std::vector<int>(movelist[0], movelist[0] + movenum[0]);
+    }
+};
+
+}  // namespace mirefold::test
