@@ -56,6 +56,7 @@ void analyzePosition() {
         // A line stops the analysis only when the position changes: the cut-short iteration's
         // line would be of the position before.
         limits.reportAborted = false;
+        limits.pollBeforeReport = true;
         iterate(limits);
         if (sabort) return;  // stopped by a line, which waits in irbuf
     }

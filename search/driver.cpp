@@ -75,6 +75,8 @@ void iterate(const SearchLimits& limits) {
             --iter;  // the aborted iteration found nothing: keep the previous one
             break;
         }
+        // A line that arrived during the iteration may change the position it is about.
+        if (limits.pollBeforeReport && !sabort && pollinput && bioskey() && hooks.lineWaiting()) sabort = 1;
         if (pvlength[0] > 0 && (!sabort || limits.reportAborted))
             hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
         if (!pondering) {

@@ -29,6 +29,7 @@ struct SearchLimits {
     std::uint64_t nodeLimit = NO_LIMIT;
     int matePlies = 0;               // stop at a mate within this many plies (0: the iteration's depth)
     bool reportAborted = true;       // report an iteration cut short once it has a move
+    bool pollBeforeReport = false;   // look at waiting input before reporting an iteration
 };
 
 // Limits for tm centiseconds left after `played` whole moves, with the "level" settings

@@ -381,8 +381,11 @@ TEST(NewGame, KeepsTheSettings) {
 // engine waits for input with the position unchanged.
 TEST(AnalyzeMode, MateInOne) {
     for (const Program& p : analysisPrograms()) {
-        EngineProcess::Result r =
-            runEngine(p.path, std::string("post\nsetboard ") + SCHOLAR + "\nanalyze\nexit\nh5f7\n");
+        EngineProcess e(p.path);
+        e.send(std::string("post\nsetboard ") + SCHOLAR + "\nanalyze\n");
+        ASSERT_TRUE(e.waitForLine(isThinkingLine)) << p.name;
+        e.send("exit\nh5f7\n");
+        EngineProcess::Result r = e.finish();
         std::vector<std::string> lines = splitLines(r.out);
         ASSERT_EQ(lines.size(), 2u) << p.name << "\n" << r.out;
         EXPECT_TRUE(isThinkingLine(lines[0])) << lines[0];
@@ -403,14 +406,15 @@ TEST(AnalyzeMode, FollowsThePosition) {
         ASSERT_TRUE(e.waitForLine(isThinkingLine)) << p.name;
         e.send("e2e4\n");
         ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l.compare(0, 3, " 1 ") == 0; })) << p.name;
-        e.send("undo\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 1\n");
+        e.send("undo\n");
+        ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l.compare(0, 3, " 1 ") == 0; })) << p.name;
+        e.send("setboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 1\n");
         ASSERT_TRUE(e.waitForLine([](const std::string& l) { return contains(l, "  e8"); })) << p.name;
         e.send("quit\n");
         EngineProcess::Result r = e.finish();
         std::vector<std::string> lines = splitLines(r.out);
         // Every line is a thinking line: the runs for white, black after e2e4, white again after
-        // the undo, and the rook ending. (Each run prints its first iterations before the first
-        // look at the input, 65536 nodes in.)
+        // the undo, and the rook ending.
         std::vector<char> sides;
         for (const std::string& l : lines) {
             ASSERT_TRUE(isThinkingLine(l)) << p.name << ": " << l;

@@ -7,7 +7,7 @@ The position xboard had on its board is followed through the lines it sent the
 engine ("new", "setboard", moves, "undo", "remove"). Every thinking line must be
 legal there: its principal variation, played move by move from that position,
 is checked by the engine itself in force mode. A thinking line that arrived
-within GRACE centiseconds of a position change may still be of a position xboard
+within GRACE milliseconds of a position change may still be of a position xboard
 had in that time. The engine must never announce a move nor refuse one, and every position
 xboard kept for a second or more must have been analysed (a legal thinking line).
 """
@@ -15,7 +15,7 @@ import re
 import subprocess
 import sys
 
-GRACE = 30  # centiseconds
+GRACE = 300  # milliseconds (xboard stamps its debug log in milliseconds)
 MOVE = re.compile(r"^[a-h][1-8][a-h][1-8][qrbn]?$")
 THINKING = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(.*)$")
 LINE = re.compile(r"^(\d+) ([<>])first : (.*)$")
@@ -123,9 +123,9 @@ def main():
 
     for i, (since, b, mv) in enumerate(positions):
         until = positions[i + 1][0] if i + 1 < len(positions) else None
-        if until is not None and until - since >= 100 and i not in analysed:
+        if until is not None and until - since >= 1000 and i not in analysed:
             problems.append(f"{since}: the position after {' '.join(mv) or '(start)'} was not analysed "
-                            f"in {(until - since) / 100:.1f} s")
+                            f"in {(until - since) / 1000:.1f} s")
 
     print(f"analysis check: {len(positions)} positions, {len(thinking)} thinking lines, "
           f"{len(checks)} checks, {len(problems)} problems")

@@ -9,7 +9,10 @@
 # before, for a moment), it analysed every position it was given, and it ended
 # with xboard.
 #
-#   tests/xboard_analysis_test.sh ENGINE [OUTDIR]
+#   tests/xboard_analysis_test.sh ENGINE [OUTDIR [GAME]]
+#
+# GAME is a PGN file whose first game is loaded (default: a Ruy Lopez of 14
+# plies); it needs at least 12 plies.
 #
 # Exit status 0 pass, 1 fail, 77 skipped because xboard, Xvfb, xdotool or
 # python3 is missing (a failure when CI is set).
@@ -19,7 +22,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export PATH="$PATH:/usr/games"
 
 engine="${1:-}"
-[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR]" >&2; exit 1; }
+[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR [GAME]]" >&2; exit 1; }
 engine="$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")"
 out="${2:-$(mktemp -d /tmp/mirefold-analysis-XXXXXX)}"
 mkdir -p "$out/engine" "$out/home" || exit 1
@@ -33,6 +36,9 @@ for tool in xboard Xvfb xdotool python3; do
   fi
 done
 
+if [ -n "${3:-}" ]; then
+  cp "$3" "$out/game.pgn" || exit 1
+else
 cat >"$out/game.pgn" <<'EOF'
 [Event "analysis test"]
 [White "w"]
@@ -41,6 +47,7 @@ cat >"$out/game.pgn" <<'EOF'
 
 1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 *
 EOF
+fi
 
 xvfb_pid="" xboard_pid=""
 cleanup() {
@@ -108,7 +115,7 @@ back; back 0.2; back 0.2; forward 2
 import -window root "$out/analysis-1.png" 2>/dev/null || true
 forward 0.1; forward 0.1; forward 0.1; forward 3
 back; back
-drag c2 c3 2          # a move of the user's own (white to move after 5... Be7)
+drag c2 c3 2          # a move of the user's own: c2c3, if the game has left it possible
 import -window root "$out/analysis-2.png" 2>/dev/null || true
 back 1
 tostart 2
