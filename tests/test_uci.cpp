@@ -8,29 +8,14 @@
 
 #include "engine_process.h"
 
+using mirefold::test::allPrograms;
 using mirefold::test::EngineProcess;
+using mirefold::test::Program;
 using mirefold::test::isThinkingLine;
 using mirefold::test::runEngine;
 using mirefold::test::splitLines;
 
 namespace {
-
-struct Program {
-    const char* name;
-    const char* path;
-};
-
-std::vector<Program> programs() {
-    std::vector<Program> p;
-#ifdef MIREFOLD_X64_PATH
-    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH});
-#endif
-#ifdef MIREFOLD_X86_PATH
-    p.push_back({"mirefold-x86", MIREFOLD_X86_PATH});
-#endif
-    p.push_back({"plain edition", MIREFOLD_PLAIN_PATH});
-    return p;
-}
 
 const std::string HANDSHAKE =
     "id name Mirefold 5.3.0\nid author the Mirefold developers\n"
@@ -117,7 +102,7 @@ const Session sessions[] = {
 };
 
 TEST(Uci, Sessions) {
-    for (const Program& p : programs()) {
+    for (const Program& p : allPrograms()) {
         for (const Session& s : sessions) {
             EngineProcess::Result r = runEngine(p.path, s.in);
             EXPECT_EQ(maskFigures(r.out), s.out) << p.name << ": " << s.name;
