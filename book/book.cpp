@@ -78,7 +78,7 @@ int readLineMove(char* text, int c, bool* inStep) {
     }
     int m = parseMove(text, c, 0);
     if (m == 0) std::fprintf(stderr, "Illegal move: %s\n", text);
-    if (m < 0) std::printf("UNKNOWN COMMAND: %s\n", text);
+    if (m < 0 && xboardmessages) std::printf("UNKNOWN COMMAND: %s\n", text);
     if (m <= 0 || !*inStep || c != onmove) {
         *inStep = false;
         return 0;

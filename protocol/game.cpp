@@ -13,8 +13,13 @@
 namespace mirefold {
 
 int setupply = 0;
+int xboardmessages = 1;
 
 namespace {
+
+void resultLine(const char* text) {
+    if (xboardmessages) std::fputs(text, stdout);
+}
 
 inline int plyNumber() { return count & 0x3FF; }
 
@@ -47,26 +52,26 @@ int execMove(int m) {
 
     if (movenum[0] > 0) {
         switch (isDraw(hstack[p], 2)) {
-        case DRAW_REPETITION: std::printf("1/2-1/2 {Draw by Repetition}\n"); return DRAW_REPETITION;
-        case DRAW_FIFTY: std::printf("1/2-1/2 {Draw by Fifty Move Rule}\n"); return DRAW_FIFTY;
+        case DRAW_REPETITION: resultLine("1/2-1/2 {Draw by Repetition}\n"); return DRAW_REPETITION;
+        case DRAW_FIFTY: resultLine("1/2-1/2 {Draw by Fifty Move Rule}\n"); return DRAW_FIFTY;
         case DRAW_MATERIAL:
             if (!deadPosition()) break;  // the search's draw rule, but no draw the game can claim
-            std::printf("1/2-1/2 {Insufficient material}\n");
+            resultLine("1/2-1/2 {Insufficient material}\n");
             return DRAW_MATERIAL;
         default: break;
         }
         // The stacks keep room for a search above the last game ply.
         if (p >= MAXGAMEPLY) {
-            std::printf("1/2-1/2 {Game too long}\n");
+            resultLine("1/2-1/2 {Game too long}\n");
             return GAME_TOO_LONG;
         }
         return GAME_ON;
     }
     if (ch) {
-        if (!analyze) std::printf(c == BLACK ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+        if (!analyze) resultLine(c == BLACK ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
         return c == BLACK ? WHITE_MATED : BLACK_MATED;
     }
-    if (!analyze) std::printf("1/2-1/2 {Stalemate}\n");
+    if (!analyze) resultLine("1/2-1/2 {Stalemate}\n");
     return STALEMATE;
 }
 

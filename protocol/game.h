@@ -8,6 +8,11 @@ namespace mirefold {
 inline constexpr int GAME_ON = 0, DRAW_REPETITION = 1, DRAW_FIFTY = 2, DRAW_MATERIAL = 3, STALEMATE = 4,
                      WHITE_MATED = 5, BLACK_MATED = 6;
 
+// 1, the default: execMove prints the result line of a game that ends, and the book loader
+// names unreadable book moves on standard output. The UCI front end sets 0: there the
+// interface judges the game, and nothing but protocol lines may reach standard output.
+extern int xboardmessages;
+
 // Ply of the position the record was set up from; nothing below it can be taken back.
 extern int setupply;
 

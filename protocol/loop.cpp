@@ -82,7 +82,6 @@ int input(int side) {
 }
 
 int mainLoop() {
-    irbuf[0] = 0;
     int r = -1;
     for (;;) {
         if (analyze) {

@@ -16,7 +16,8 @@ void startup();
 void applyCommandLine(int argc, char** argv);
 // One line from irbuf or standard input, through protV2 and the move reader; loop codes of protV2.
 int input(int side);
-// Runs the loop until "quit" or end of input; returns the exit status.
+// Runs the loop until "quit" or end of input, beginning with a line waiting in irbuf;
+// returns the exit status.
 int mainLoop();
 
 }  // namespace mirefold

@@ -52,12 +52,22 @@ int noMoveResult(bool inCheck) {
 }  // namespace
 
 TimeLimits allocateTime(int tm, int played, int movesPerControl, int incrementMs) {
+    std::int64_t movestogo =
+        movesPerControl > 0 ? std::int64_t(movesPerControl) - played % movesPerControl + 1 : DEFAULT_MOVESTOGO;
+    return clockLimits(tm, movestogo, incrementMs);
+}
+
+TimeLimits clockLimits(int tm, std::int64_t movestogo, int incrementMs) {
     // An overstepped clock (xboard sends negative times) means: move at once.
     if (tm <= 0) return {0, 0};
-    std::int64_t movestogo = movesPerControl > 0 ? movesPerControl - played % movesPerControl + 1 : 32;
     std::int64_t soft = std::int64_t(tm) * 10 / movestogo + std::int64_t(incrementMs);
     std::int64_t hard = std::int64_t(tm) * (incrementMs ? 3 : 2);
     return {std::uint64_t(soft > 0 ? soft : 0), std::uint64_t(hard)};
+}
+
+TimeLimits moveTimeLimits(std::uint64_t perMove) {
+    std::uint64_t margin = perMove / 20 > 50 ? perMove / 20 : 50;
+    return {NO_LIMIT, perMove > 2 * margin ? perMove - margin : perMove / 2};
 }
 
 void iterate(const SearchLimits& limits) {
@@ -116,8 +126,7 @@ int calc(int depth, int tm) {
     SearchLimits limits;
     limits.depth = depth;
     if (stime > 0) {
-        std::uint64_t perMove = std::uint64_t(stime), margin = perMove / 20 > 50 ? perMove / 20 : 50;
-        limits.time = {NO_LIMIT, perMove > 2 * margin ? perMove - margin : perMove / 2};
+        limits.time = moveTimeLimits(std::uint64_t(stime));
     } else {
         limits.time = allocateTime(tm, played, mps, incms);
         limits.moveAtOnce = tm <= 0;

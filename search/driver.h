@@ -32,10 +32,18 @@ struct SearchLimits {
     bool pollBeforeReport = false;   // look at waiting input before reporting an iteration
 };
 
+// Without a number of moves to the next time control, the clock is shared out over this many.
+inline constexpr int DEFAULT_MOVESTOGO = 32;
+
 // Limits for tm centiseconds left after `played` whole moves, with the "level" settings
 // movesPerControl (0 or less: none) and incrementMs (milliseconds). A clock of zero or
 // below gives 0, 0.
 TimeLimits allocateTime(int tm, int played, int movesPerControl, int incrementMs);
+// The same rule with the number of moves to go given (1 or more).
+TimeLimits clockLimits(int tm, std::int64_t movestogo, int incrementMs);
+// Limits for a fixed time per move in milliseconds: all of it but a margin for the poll
+// interval and the reply, and no soft limit.
+TimeLimits moveTimeLimits(std::uint64_t perMove);
 
 // Iterative deepening on the position on the board (side to move, which has a legal move),
 // with starttime set by the caller: fills pv, value and iter and reports each iteration.

@@ -28,6 +28,8 @@ int iter;
 int value[64];
 int pollinput = 1;
 std::uint64_t nodelimit = ~std::uint64_t(0);
+int rootfilter[256];
+int rootfiltern = 0;
 
 namespace {
 
@@ -48,6 +50,20 @@ void pollClockAndInput() {
 // Pieces of c other than pawns that are free to move off their line (the king counts).
 inline int freePieces(int c) {
     return bitcnt(colorb[c] & ~pieceb[PAWN] & ~pinnedPieces(kingpos[c], c ^ 1));
+}
+
+bool rootAllowed(int m) {
+    for (int i = 0; i < rootfiltern; ++i)
+        if (rootfilter[i] == m) return true;
+    return false;
+}
+
+// Leaves in the root's list only the moves the filter allows.
+void filterRoot() {
+    int kept = 0;
+    for (int i = 0; i < movenum[0]; ++i)
+        if (rootAllowed(movelist[0][i])) movelist[0][kept++] = movelist[0][i];
+    movenum[0] = kept;
 }
 
 // The move-table move for position key hp if it is legal here, else 0.
@@ -129,6 +145,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     int hmove, skip = 0;
     if (ply == 0) {
         hmove = retPVMove(c, 0);
+        if (rootfiltern && !rootAllowed(hmove)) hmove = 0;
     } else {
         hmove = hashMove(hp, c, ch, ply);
         if (!hmove && d >= 4) {
@@ -150,6 +167,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
         } else {
             if (!generated) {
                 generateMoves(ch, c, ply);
+                if (ply == 0 && rootfiltern) filterRoot();
                 generated = true;
                 if (movenum[ply] == 0) return ch ? -MATE + ply : 0;
             }

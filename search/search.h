@@ -20,6 +20,10 @@ extern int value[64];
 extern int pollinput;
 // The search stops once this many nodes are counted (NO_LIMIT: never).
 extern std::uint64_t nodelimit;
+// With rootfiltern above 0 the root searches only the moves rootfilter[0..rootfiltern-1]
+// (which must hold a legal move); 0, the default: every move.
+extern int rootfilter[256];
+extern int rootfiltern;
 
 inline constexpr int nullvar[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 

@@ -51,6 +51,28 @@ inline std::string maskTimes(const std::string& text) {
     return out;
 }
 
+// A built engine program, with a name for the messages.
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+// Every engine program of this build: mirefold-x64 and mirefold-x86 where they are built, and
+// the plain edition.
+inline std::vector<Program> allPrograms() {
+    std::vector<Program> p;
+#ifdef MIREFOLD_X64_PATH
+    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH});
+#endif
+#ifdef MIREFOLD_X86_PATH
+    p.push_back({"mirefold-x86", MIREFOLD_X86_PATH});
+#endif
+#ifdef MIREFOLD_PLAIN_PATH
+    p.push_back({"plain edition", MIREFOLD_PLAIN_PATH});
+#endif
+    return p;
+}
+
 class EngineProcess {
 public:
     struct Result {

@@ -3,9 +3,11 @@
 # two-game match (one game per colour) between ENGINE and fairymax at 40 moves
 # in TC (M:SS, default 0:10), through tools/match.sh. Passes when both games
 # end with a result, xboard saw no illegal move, no loss on time and no lost
-# engine, and the saved PGN holds both games complete.
+# engine, and the saved PGN holds both games complete. With PROTOCOL "uci" the
+# engine speaks UCI to polyglot, which xboard runs in its place, and it ponders
+# (go ponder, ponderhit, stop).
 #
-#   tests/xboard_match_test.sh ENGINE [OUTDIR [TC [INC]]]
+#   tests/xboard_match_test.sh ENGINE [OUTDIR [TC [xboard|uci [INC]]]]
 #
 # With INC (seconds, decimals allowed) the games are played at TC for the whole
 # game plus INC a move, and the engine must have been given that increment.
@@ -13,23 +15,29 @@
 # The PGN, xboard's debug log and the summary stay in OUTDIR (default: a fresh
 # directory under /tmp) for a look after a failure. Exit status 0 pass, 1 fail,
 # 77 skipped because xboard, Xvfb or fairymax is missing (a failure when CI is
-# set, since there set-up must have installed them).
+# set, since there set-up must have installed them); with "uci" polyglot too.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export PATH="$PATH:/usr/games"
 
 engine="${1:-}"
-[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR [TC [INC]]]" >&2; exit 1; }
+[ -n "$engine" ] && [ -x "$engine" ] || { echo "usage: $0 ENGINE [OUTDIR [TC [xboard|uci [INC]]]]" >&2; exit 1; }
 out="${2:-$(mktemp -d /tmp/mirefold-xboard-XXXXXX)}"
 tc="${3:-0:10}"
-inc="${4:-}"
+protocol="${4:-xboard}"
+inc="${5:-}"
+case "$protocol" in
+  xboard) tools=(xboard Xvfb fairymax); protocol_args=() ;;
+  uci) tools=(xboard Xvfb fairymax polyglot); protocol_args=(-uci -hard) ;;
+  *) echo "usage: $0 ENGINE [OUTDIR [TC [xboard|uci [INC]]]]" >&2; exit 1 ;;
+esac
 mkdir -p "$out/engine" || exit 1
 rm -f "$out"/match.pgn* "$out/summary"
 
-for tool in xboard Xvfb fairymax; do
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "xboard match: $tool not installed (tools/setup.sh installs it)"
+    echo "$protocol match: $tool not installed (tools/setup.sh installs it)"
     [ -n "${CI:-}" ] && exit 1
     exit 77
   fi
@@ -41,7 +49,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 # The engine runs in an empty directory, so no book: every move is searched.
 # The time limit stops xboard should a game hang, well inside ctest's own.
 if [ -n "$inc" ]; then control=(-inc "$inc"); else control=(-mps 40); fi
-bash "$root/tools/match.sh" -e "$engine" -o fairymax -n 2 -tc "$tc" "${control[@]}" \
+bash "$root/tools/match.sh" -e "$engine" "${protocol_args[@]}" -o fairymax -n 2 -tc "$tc" "${control[@]}" \
   -pgn "$out/match.pgn" -dir "$out/engine" -timeout "${MATCH_TIMEOUT:-200}" >"$out/summary" 2>&1
 status=$?
 cat "$out/summary"
@@ -61,6 +69,13 @@ fi
 # The engine reads the time control as xboard writes it ("level 0 0:20 0.3").
 if [ -n "$inc" ] && [ -s "$debug" ] && ! grep -qE ">first : level 0 $tc $inc\$" "$debug"; then
   bad "xboard did not send the engine the control level 0 $tc $inc"
+fi
+
+# Under polyglot: the engine took every line it was sent (its complaints come
+# as "info string").
+if [ "$protocol" = uci ]; then
+  grep -n 'Engine->Adapter: info string' "$out/match.pgn.polyglot" | head -5 | sed 's/^/  /' | grep . &&
+    bad "the engine complained about lines polyglot sent it"
 fi
 
 # The PGN: two games, the engine white in the first and black in the second,
@@ -89,8 +104,8 @@ END {
 }' "$out/match.pgn" || fail=1
 
 if [ $fail -eq 0 ]; then
-  echo "xboard match: passed (files in $out)"
+  echo "$protocol match: passed (files in $out)"
 else
-  echo "xboard match: FAILED; PGN, debug log and summary in $out"
+  echo "$protocol match: FAILED; PGN, debug log and summary in $out"
 fi
 exit $fail

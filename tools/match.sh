@@ -6,7 +6,7 @@
 # or not played at all).
 #
 # usage: tools/match.sh [-n N] [-e ENGINE_CMD] [-o OPPONENT] [-tc MIN] [-mps MOVES]
-#                       [-inc SEC] [-hard] [-pgn FILE] [-dir WORKDIR]
+#                       [-inc SEC] [-hard] [-uci] [-pgn FILE] [-dir WORKDIR]
 #                       [-pause MS] [-timeout SEC] [-openings FILE]
 #
 #   -n N          games, colours alternating, the engine white first (default 2)
@@ -17,6 +17,9 @@
 #   -mps MOVES    moves per session (default 40); ignored with -inc
 #   -inc SEC      increment per move in seconds: one session for the whole game
 #   -hard         the engine under test ponders (the opponent never does)
+#   -uci          the engine under test speaks UCI: polyglot, from a generated
+#                 ini file, stands between it and xboard (its log is kept
+#                 beside the PGN as FILE.polyglot)
 #   -pgn FILE     where the games go (default build/matches/match-TIME.pgn);
 #                 xboard's debug log is kept beside it as FILE.debug, its
 #                 messages as FILE.xboard
@@ -39,7 +42,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export PATH="$PATH:/usr/games"
 
 die() { echo "match: $*" >&2; exit 2; }
-usage() { sed -n '8,33p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '8,36p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 
 games=2
 engine=""
@@ -48,13 +51,14 @@ tc=1
 mps=40
 inc=""
 hard=0
+uci=0
 pgn=""
 workdir="$root"
 pause=1000
 limit=""
 openings=""
 while [ $# -gt 0 ]; do
-  [ $# -ge 2 ] || case "$1" in -hard|-h|--help) ;; *) die "$1 needs a value" ;; esac
+  [ $# -ge 2 ] || case "$1" in -hard|-uci|-h|--help) ;; *) die "$1 needs a value" ;; esac
   case "$1" in
     -n) games="$2"; shift 2 ;;
     -e) engine="$2"; shift 2 ;;
@@ -63,6 +67,7 @@ while [ $# -gt 0 ]; do
     -mps) mps="$2"; shift 2 ;;
     -inc) inc="$2"; shift 2 ;;
     -hard) hard=1; shift ;;
+    -uci) uci=1; shift ;;
     -pgn) pgn="$2"; shift 2 ;;
     -dir) workdir="$2"; shift 2 ;;
     -pause) pause="$2"; shift 2 ;;
@@ -198,6 +203,7 @@ workdir="$(cd "$workdir" && pwd)"
 
 # The names in the PGN tags tell which side the engine had; they must differ.
 name1="$(basename "${engine%% *}")"
+[ $uci -eq 1 ] && name1="$name1 (UCI)"
 name2="$(basename "${opp_cmd%% *}")"
 if [ "$name1" = "$name2" ]; then name1="$name1 #1"; name2="$name2 #2"; fi
 
@@ -210,6 +216,28 @@ pgn="$(cd "$(dirname "$pgn")" && pwd)/$(basename "$pgn")"
 debuglog="$pgn.debug"
 xblog="$pgn.xboard"
 : >"$pgn" && : >"$debuglog" && : >"$xblog" || die "cannot write $pgn"
+
+# With -uci xboard talks to polyglot, which starts the engine in its working
+# directory and speaks UCI to it. Polyglot's own book stays off: the engine's
+# book (OwnBook) is the engine's business. Its log goes beside the PGN.
+if [ $uci -eq 1 ]; then
+  polyglot="$(command -v polyglot)" || die "polyglot not found (tools/setup.sh installs it)"
+  pglog="$pgn.polyglot"
+  : >"$pglog" || die "cannot write $pglog"
+  cat >"$scratch/polyglot.ini" <<INI
+[PolyGlot]
+EngineCommand = $engine
+EngineDir = $workdir
+EngineName = $name1
+Book = false
+Log = true
+LogFile = $pglog
+Resign = false
+[Engine]
+Ponder = $([ $hard -eq 1 ] && echo true || echo false)
+INI
+  engine="$polyglot $scratch/polyglot.ini"
+fi
 
 # A wall-clock limit, so that a hung engine or GUI cannot stall the run: each
 # game at most both clocks for 150 moves a side, plus a margin.

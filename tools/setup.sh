@@ -10,11 +10,12 @@ set -u
 
 # Needed to build and run the unit tests at all.
 required=(cmake g++ libgtest-dev)
-# The 32-bit build, the match and benchmark tools, valgrind, libFuzzer, and man
-# (with groff) for the installation test's look at the manual page.
+# The 32-bit build, the match and benchmark tools (polyglot for the matches in
+# UCI), valgrind, libFuzzer, and man (with groff) for the installation test's
+# look at the manual page.
 # Without them the build still works; their users say so when they miss them.
 optional=(g++-multilib xboard xvfb xdotool imagemagick fairymax stockfish phalanx gnuchess hoichess sjeng
-          valgrind clang libclang-rt-14-dev man-db)
+          valgrind clang libclang-rt-14-dev man-db polyglot)
 
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1

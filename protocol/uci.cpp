@@ -1,0 +1,556 @@
+// The UCI front end. The interface sends the whole game with each "position"; the engine plays
+// those moves on its game record (so that repetitions and the book follow them), searches with
+// the shared driver on "go" and answers with "bestmove". During a search the poll reads the
+// waiting lines: "stop", "ponderhit", "isready" and "quit" act at once, every other line waits
+// in a small queue and is carried out, in order, once the search has ended.
+#include "protocol/uci.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "board/bitboard.h"
+#include "board/fen.h"
+#include "board/move.h"
+#include "book/book.h"
+#include "movegen/movegen.h"
+#include "protocol/game.h"
+#include "protocol/notation.h"
+#include "protocol/ponder.h"
+#include "search/driver.h"
+#include "search/eval.h"
+#include "search/quiesce.h"
+#include "search/search.h"
+
+namespace mirefold {
+
+namespace {
+
+using std::string_view;
+
+// A line may hold a whole game ("position startpos moves ..."): every ply the record takes, at
+// up to six characters each, fits with room to spare. readLine hands it over in pieces.
+constexpr int LINEMAX = 8192;
+// The driver runs at most this many iterations; a search without a depth limit may use them all.
+constexpr int ALLITERATIONS = 63;
+constexpr int MATE = 32000;
+
+// Lines that arrived during a search and wait until it has ended, oldest first.
+constexpr int QUEUESIZE = 8;
+char queued[QUEUESIZE][LINEMAX];
+int queuefirst = 0, queuecount = 0;
+
+// What the lines read during the current search asked for.
+bool stopasked = false, quitasked = false;
+// Length of the last reported principal variation: pv[0] keeps it when a later iteration is
+// cut off before any of its moves counts.
+int reportedpv = 0;
+
+// Options. The interface decides when to send "go ponder", so Ponder is only stored.
+bool ponderoption = false;
+bool ownbook = true;
+
+struct CheckOption {
+    const char* name;
+    bool* setting;
+    bool byDefault;
+};
+const CheckOption options[] = {
+    {"Ponder", &ponderoption, false},
+    {"OwnBook", &ownbook, true},
+};
+
+// One line of output, written at once.
+[[gnu::format(printf, 1, 2)]] void send(const char* format, ...) {
+    char text[LINEMAX + 256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fputs(text, stdout);
+}
+
+// printf arguments for a string_view: "%.*s".
+int len(string_view s) { return int(s.size()); }
+
+// The line without its line end, for messages that name it.
+string_view withoutEnd(const char* line) { return {line, std::strcspn(line, "\r\n")}; }
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+// The next blank-separated word from *s, which moves past it; empty at the end of the line.
+string_view nextWord(const char** s) {
+    const char* p = *s;
+    while (*p && isBlank(*p)) ++p;
+    const char* start = p;
+    while (*p && !isBlank(*p)) ++p;
+    *s = p;
+    return {start, std::size_t(p - start)};
+}
+
+// The rest of the line without its leading and trailing blanks.
+string_view trimmed(const char* s) {
+    while (*s && isBlank(*s)) ++s;
+    std::size_t n = std::strlen(s);
+    while (n > 0 && isBlank(s[n - 1])) --n;
+    return {s, n};
+}
+
+bool sameText(string_view a, string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A whole word as a decimal number with an optional sign, held at the 64-bit range; nothing
+// when the word is no number.
+std::optional<std::int64_t> number(string_view w) {
+    std::size_t i = w.size() > 0 && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    if (i == w.size()) return std::nullopt;
+    std::int64_t v = 0;
+    for (; i < w.size(); ++i) {
+        if (w[i] < '0' || w[i] > '9') return std::nullopt;
+        v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (w[i] - '0');
+    }
+    return w[0] == '-' ? -v : v;
+}
+
+int clampToInt(std::int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
+
+// The legal move of the side to move that the word names in UCI's form (e2e4, e1g1 for
+// castling, e7e8q), else 0. Promotions must name their piece.
+int uciMove(string_view w) {
+    if (w.size() != 4 && w.size() != 5) return 0;
+    char text[6];
+    w.copy(text, w.size());
+    text[w.size()] = 0;
+    auto file = [](char ch) { return ch >= 'a' && ch <= 'h'; };
+    auto rank = [](char ch) { return ch >= '1' && ch <= '8'; };
+    if (!file(text[0]) || !rank(text[1]) || !file(text[2]) || !rank(text[3])) return 0;
+    if (w.size() == 5 && !std::strchr("nbrq", text[4])) return 0;
+    int m = parseMove(text, onmove, 0);
+    if (m <= 0 || (moveProm(m) && w.size() == 4)) return 0;
+    return m;
+}
+
+// --- Reading lines ---
+
+enum class Read { LINE, SKIPPED, END };
+
+// One whole line into buf (LINEMAX bytes), put together from readLine's pieces. A line too long
+// for buf is reported and read to its end, and nothing of it is used. The end of input ends a
+// line that has begun.
+Read readUciLine(char* buf) {
+    int used = 0;
+    bool tooLong = false;
+    for (;;) {
+        char piece[256];
+        int n = readLine(piece);
+        if (n < 0) {
+            if (used == 0 && !tooLong) return Read::END;
+            break;
+        }
+        if (!tooLong && used + n < LINEMAX) {
+            std::memcpy(buf + used, piece, std::size_t(n));
+            used += n;
+        } else {
+            tooLong = true;
+        }
+        if (piece[n - 1] == '\n') break;
+    }
+    if (tooLong) {
+        send("info string line longer than %d characters ignored\n", LINEMAX - 1);
+        return Read::SKIPPED;
+    }
+    buf[used] = 0;
+    return Read::LINE;
+}
+
+void keepForLater(const char* line) {
+    if (queuecount == QUEUESIZE) {
+        send("info string more than %d lines during a search; dropped: %.*s\n", QUEUESIZE, len(withoutEnd(line)),
+             line);
+        return;
+    }
+    std::strcpy(queued[(queuefirst + queuecount) % QUEUESIZE], line);
+    ++queuecount;
+}
+
+bool takeQueued(char* line) {
+    if (queuecount == 0) return false;
+    std::strcpy(line, queued[queuefirst]);
+    queuefirst = (queuefirst + 1) % QUEUESIZE;
+    --queuecount;
+    return true;
+}
+
+// --- Commands ---
+
+// What a command means when it arrives during a search.
+enum class During { LATER, STOP, PONDERHIT, READY, QUIT };
+
+struct Command {
+    string_view word;
+    bool (*run)(const char* args);  // false ends the run
+    During during;
+};
+
+bool cmdUci(const char*) {
+    send("id name Mirefold 5.3.0\n");
+    send("id author the Mirefold developers\n");
+    for (const CheckOption& o : options)
+        send("option name %s type check default %s\n", o.name, o.byDefault ? "true" : "false");
+    send("uciok\n");
+    return true;
+}
+
+bool cmdIsready(const char*) {
+    send("readyok\n");
+    return true;
+}
+
+bool cmdIgnore(const char*) { return true; }
+
+bool cmdQuit(const char*) { return false; }
+
+// The initial position with the book read anew, as at start-up and on xboard's "new".
+bool cmdNewgame(const char*) {
+    _readbook(bookFile);
+    return true;
+}
+
+// "setoption name N [value V]"; the name and the value may hold blanks.
+bool cmdSetoption(const char* s) {
+    string_view w = nextWord(&s);
+    if (w != "name") {
+        send("info string setoption needs \"name\": %.*s\n", len(trimmed(w.data())), w.data());
+        return true;
+    }
+    const char* nameBegin = nullptr;
+    const char* nameEnd = nullptr;
+    while (!(w = nextWord(&s)).empty() && w != "value") {
+        if (!nameBegin) nameBegin = w.data();
+        nameEnd = w.data() + w.size();
+    }
+    string_view name = nameBegin ? string_view(nameBegin, std::size_t(nameEnd - nameBegin)) : string_view();
+    string_view value = w == "value" ? trimmed(s) : string_view();
+    for (const CheckOption& o : options) {
+        if (!sameText(name, o.name)) continue;
+        if (sameText(value, "true") || sameText(value, "false"))
+            *o.setting = sameText(value, "true");
+        else
+            send("info string option %s takes the value true or false, not \"%.*s\"\n", o.name, len(value), value.data());
+        return true;
+    }
+    send("info string unknown option \"%.*s\" ignored\n", len(name), name.data());
+    return true;
+}
+
+// Plays the moves of a "position" line on the game record. At a move that is illegal (or finds
+// the record full) the position before it is kept and the rest of the list is not played.
+void playMoves(const char* s) {
+    int n = 0;
+    for (string_view w = nextWord(&s); !w.empty(); w = nextWord(&s), ++n) {
+        bool full = (count & 0x3FF) >= MAXGAMEPLY;
+        int m = full ? 0 : uciMove(w);
+        if (m) {
+            execMove(m);
+            continue;
+        }
+        int later = 0;
+        while (!nextWord(&s).empty()) ++later;
+        send("info string %s %.*s (move %d of the list): the position before it is kept, %d later move(s) not played\n",
+             full ? "no room in the game record for" : "illegal move", len(w), w.data(), n + 1, later);
+        return;
+    }
+}
+
+// "position startpos|fen FEN [moves M1 M2 ...]". A rejected FEN leaves the position as it was
+// and its moves are not played.
+bool cmdPosition(const char* s) {
+    string_view w = nextWord(&s);
+    if (w == "startpos") {
+        _readbook(bookFile);
+        w = nextWord(&s);
+    } else if (w == "fen") {
+        // The FEN is every word up to "moves".
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        for (w = nextWord(&s); !w.empty() && w != "moves"; w = nextWord(&s)) {
+            if (!begin) begin = w.data();
+            end = w.data() + w.size();
+        }
+        string_view fen = begin ? string_view(begin, std::size_t(end - begin)) : string_view();
+        char text[128];
+        bool accepted = fen.size() < sizeof text;
+        if (accepted) {
+            fen.copy(text, fen.size());
+            text[fen.size()] = 0;
+            accepted = _parse_fen(text);
+        }
+        if (!accepted) {
+            send("info string illegal position \"%.*s\": the position stays as it was, its moves are not played\n",
+                 len(fen), fen.data());
+            return true;
+        }
+    } else {
+        send("info string position needs startpos or fen: %.*s\n", len(trimmed(w.data())), w.data());
+        return true;
+    }
+    // The set-up position takes part in the repetition test of the moves that follow.
+    hstack[count & 0x3FF] = positionKey(onmove);
+    for (; !w.empty() && w != "moves"; w = nextWord(&s))
+        send("info string position: \"%.*s\" ignored\n", len(w), w.data());
+    if (!w.empty()) playMoves(s);
+    return true;
+}
+
+// --- go ---
+
+struct GoRequest {
+    std::optional<std::int64_t> wtime, btime, winc, binc, movestogo, depth, nodes, movetime, mate;
+    bool infinite = false, ponder = false;
+};
+
+struct NumberWord {
+    string_view word;
+    std::optional<std::int64_t> GoRequest::*field;
+    std::int64_t least;  // smaller values are refused
+};
+constexpr NumberWord numberWords[] = {
+    {"wtime", &GoRequest::wtime, INT64_MIN},  // an overstepped clock may be sent as negative
+    {"btime", &GoRequest::btime, INT64_MIN},
+    {"winc", &GoRequest::winc, 0},
+    {"binc", &GoRequest::binc, 0},
+    {"movestogo", &GoRequest::movestogo, 1},
+    {"depth", &GoRequest::depth, 1},
+    {"nodes", &GoRequest::nodes, 0},
+    {"movetime", &GoRequest::movetime, 0},
+    {"mate", &GoRequest::mate, 1},
+};
+
+const NumberWord* findNumberWord(string_view w) {
+    for (const NumberWord& n : numberWords)
+        if (n.word == w) return &n;
+    return nullptr;
+}
+
+bool isGoWord(string_view w) {
+    return findNumberWord(w) || w == "infinite" || w == "ponder" || w == "searchmoves";
+}
+
+// Reads the words of "go" into *go and the root filter. Unknown words and missing or bad
+// numbers are reported and left out.
+void readGo(const char* s, GoRequest* go) {
+    rootfiltern = 0;
+    string_view w = nextWord(&s);
+    while (!w.empty()) {
+        if (w == "infinite" || w == "ponder") {
+            (w == "infinite" ? go->infinite : go->ponder) = true;
+            w = nextWord(&s);
+        } else if (w == "searchmoves") {
+            for (w = nextWord(&s); !w.empty() && !isGoWord(w); w = nextWord(&s)) {
+                int m = uciMove(w);
+                if (!m)
+                    send("info string searchmoves: %.*s is no legal move here, left out\n", len(w), w.data());
+                else if (rootfiltern < 256)
+                    rootfilter[rootfiltern++] = m;
+            }
+            if (!rootfiltern) send("info string searchmoves names no legal move: every move is searched\n");
+        } else if (const NumberWord* n = findNumberWord(w)) {
+            string_view arg = nextWord(&s);
+            std::optional<std::int64_t> v = number(arg);
+            if (!v)
+                send("info string go: %.*s needs a number, not \"%.*s\"; ignored\n", len(w), w.data(), len(arg), arg.data());
+            else if (*v < n->least)
+                send("info string go: %.*s %" PRId64 " is out of range; ignored\n", len(w), w.data(), *v);
+            else
+                go->*(n->field) = v;
+            // A missing number: the word after it may be the next parameter.
+            w = v || !isGoWord(arg) ? nextWord(&s) : arg;
+        } else {
+            send("info string go: unknown word \"%.*s\" ignored\n", len(w), w.data());
+            w = nextWord(&s);
+        }
+    }
+}
+
+// The bounds of the search a "go" asks for, by the engine's own time rules.
+SearchLimits goLimits(const GoRequest& go) {
+    SearchLimits limits;
+    limits.depth = go.depth ? clampToInt(*go.depth) : ALLITERATIONS;
+    if (go.nodes) limits.nodeLimit = std::uint64_t(*go.nodes);
+    if (go.mate) limits.matePlies = int(*go.mate < ALLITERATIONS ? *go.mate : ALLITERATIONS) * 2 - 1;
+    const std::optional<std::int64_t>& clock = onmove == WHITE ? go.wtime : go.btime;
+    if (go.movetime) {
+        limits.time = moveTimeLimits(std::uint64_t(*go.movetime));
+    } else if (clock) {
+        // The clock rule counts in centiseconds, as xboard's "time" sends them.
+        int tm = clampToInt(*clock / 10);
+        int inc = clampToInt((onmove == WHITE ? go.winc : go.binc).value_or(0));
+        limits.time = clockLimits(tm, go.movestogo.value_or(DEFAULT_MOVESTOGO), inc);
+        limits.moveAtOnce = tm <= 0;
+    }
+    return limits;
+}
+
+void sendBestmove(int m, int ponderMove) {
+    char text[6], reply[6];
+    if (!m) {
+        send("bestmove 0000\n");
+        return;
+    }
+    moveText(m, text);
+    if (!ponderMove) {
+        send("bestmove %s\n", text);
+        return;
+    }
+    moveText(ponderMove, reply);
+    send("bestmove %s ponder %s\n", text, reply);
+}
+
+// A line waiting during a search, or while a finished infinite or ponder search waits for its
+// release: 1 stops the search.
+int uciLineWaiting();
+
+// One "go": a book move or a search; in infinite and ponder mode the move then waits for
+// "stop" or "ponderhit", even when the iterations have run out. False when "quit" (or the
+// end of input) came meanwhile: then no move is sent.
+bool cmdGo(const char* s) {
+    GoRequest go;
+    readGo(s, &go);
+    const SearchLimits limits = goLimits(go);
+
+    value[0] = iter = sabort = 0;
+    eval1 = 0;
+    nodes = qnodes = 0;
+    stopasked = quitasked = false;
+    reportedpv = 0;
+    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+    const int firstLegal = movenum[0] == 0 ? 0 : rootfiltern ? rootfilter[0] : movelist[0][0];
+
+    pondering = go.ponder ? 1 : 0;
+    starttime = getTime();
+    std::srand(unsigned(std::uint32_t(starttime)));  // the book's choice, as in calc
+    int best = 0, reply = 0;
+    bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
+    if (!firstLegal) {
+        best = 0;
+    } else if ((count & 0x3FF) >= MAXGAMEPLY) {
+        send("info string the game record is full: no search\n");
+        best = firstLegal;
+    } else if (int m = useBook && book == 1 ? bookMove(onmove, count & 0x3FF) : 0) {
+        best = m;
+    } else {
+        iterate(limits);
+        best = iter > 0 ? pv[0][0] : firstLegal;
+        if (reportedpv > 1 && best == pv[0][0]) reply = pv[0][1];
+    }
+    while (!stopasked && !quitasked && (go.infinite || pondering)) uciLineWaiting();
+    pondering = 0;
+    rootfiltern = 0;
+    if (quitasked) return false;
+    sendBestmove(best, reply);
+    return true;
+}
+
+constexpr Command commands[] = {
+    {"uci", cmdUci, During::LATER},
+    {"debug", cmdIgnore, During::LATER},
+    {"isready", cmdIsready, During::READY},
+    {"setoption", cmdSetoption, During::LATER},
+    {"register", cmdIgnore, During::LATER},
+    {"ucinewgame", cmdNewgame, During::LATER},
+    {"position", cmdPosition, During::LATER},
+    {"go", cmdGo, During::LATER},
+    {"stop", cmdIgnore, During::STOP},
+    {"ponderhit", cmdIgnore, During::PONDERHIT},
+    {"quit", cmdQuit, During::QUIT},
+};
+
+// The command the line names: its first word that is one (words before it are skipped, as UCI
+// asks of an engine). *s then points behind that word. nullptr when the line names none, with
+// a message unless the line is blank.
+const Command* findCommand(const char** s) {
+    const char* line = *s;
+    for (string_view w = nextWord(s); !w.empty(); w = nextWord(s))
+        for (const Command& c : commands)
+            if (w == c.word) return &c;
+    if (!trimmed(line).empty()) send("info string unknown command: %.*s\n", len(withoutEnd(line)), line);
+    return nullptr;
+}
+
+int uciLineWaiting() {
+    static char line[LINEMAX];
+    Read r = readUciLine(line);
+    if (r == Read::END) {
+        quitasked = true;
+        return 1;
+    }
+    const char* args = line;
+    const Command* c = r == Read::LINE ? findCommand(&args) : nullptr;
+    if (!c) return 0;
+    switch (c->during) {
+    case During::STOP: stopasked = true; return 1;
+    case During::QUIT: quitasked = true; return 1;
+    // The ponder search becomes the real one, on the clock from the search's start.
+    case During::PONDERHIT: pondering = 0; return 0;
+    case During::READY: cmdIsready(args); return 0;
+    case During::LATER: keepForLater(line); return 0;
+    }
+    return 0;
+}
+
+// The info line of a finished iteration: the same figures as the xboard thinking line.
+void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
+    reportedpv = pvlength[0];
+    char text[64 * 6 + 160];
+    int n;
+    if (score >= MATE - ALLITERATIONS)
+        n = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth, (MATE - score + 1) / 2);
+    else if (score <= -MATE + ALLITERATIONS)
+        n = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth, -(MATE + score) / 2);
+    else
+        n = std::snprintf(text, sizeof text, "info depth %d score cp %d", depth, score);
+    n += std::snprintf(text + n, sizeof text - std::size_t(n), " time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " pv",
+                       elapsed, total, total * 1000 / (elapsed ? elapsed : 1));
+    for (int i = 0; i < pvlength[0]; ++i) {
+        char move[6];
+        moveText(pv[0][i], move);
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " %s", move);
+    }
+    send("%s\n", text);
+}
+
+}  // namespace
+
+bool isUciHandshake(const char* line) { return nextWord(&line) == "uci"; }
+
+int uciLoop() {
+    xboardmessages = 0;
+    hooks = {uciLineWaiting, reportIteration};
+    cmdUci(nullptr);
+    static char line[LINEMAX];
+    for (;;) {
+        if (!takeQueued(line)) {
+            Read r = readUciLine(line);
+            if (r == Read::END) return 0;
+            if (r == Read::SKIPPED) continue;
+        }
+        const char* args = line;
+        const Command* c = findCommand(&args);
+        if (c && !c->run(args)) return 0;
+    }
+}
+
+}  // namespace mirefold

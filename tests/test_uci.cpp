@@ -1,0 +1,306 @@
+// The UCI front end through the built programs: whole sessions with their exact answers, the
+// searches against the xboard engine's, and the lines that arrive while a search runs.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+using mirefold::test::allPrograms;
+using mirefold::test::EngineProcess;
+using mirefold::test::Program;
+using mirefold::test::isThinkingLine;
+using mirefold::test::runEngine;
+using mirefold::test::splitLines;
+
+namespace {
+
+const std::string HANDSHAKE =
+    "id name Mirefold 5.3.0\nid author the Mirefold developers\n"
+    "option name Ponder type check default false\noption name OwnBook type check default true\nuciok\n";
+
+// White mates at once with h5f7.
+constexpr const char* SCHOLAR = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+// After these moves black mates at once with d8h4.
+constexpr const char* FOOLS = "position startpos moves f2f3 e7e5 g2g4";
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// The figures that depend on the machine, or on every detail of the evaluation, masked.
+std::string maskFigures(const std::string& text) {
+    static const std::regex figures(R"(time \d+ nodes \d+ nps \d+)"), centipawns(R"(score cp -?\d+)");
+    return std::regex_replace(std::regex_replace(text, figures, "time T nodes N nps N"), centipawns, "score cp S");
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+struct Session {
+    const char* name;
+    std::string in, out;
+};
+
+const Session sessions[] = {
+    {"handshake, isready, commands that need no answer, quit", "uci\ndebug on\nisready\nregister later\nucinewgame\n"
+     "stop\nponderhit\nsetoption name Ponder value true\nsetoption name OwnBook value false\nuci\nquit\nisready\n",
+     HANDSHAKE + "readyok\n" + HANDSHAKE},
+    {"unknown lines, words and options", "uci\nbogus\njoho isready\n\n \t\nsetoption name Hash value 16\n"
+     "setoption name ownbook value maybe\nsetoption value 3\n",
+     HANDSHAKE + "info string unknown command: bogus\nreadyok\ninfo string unknown option \"Hash\" ignored\n"
+                 "info string option OwnBook takes the value true or false, not \"maybe\"\n"
+                 "info string setoption needs \"name\": value 3\n"},
+    {"the moves after the position are played", std::string("uci\n") + FOOLS + "\ngo depth 2\n",
+     HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    {"an illegal move keeps the position before it", std::string("uci\n") + FOOLS + " e1e3 d8h4\ngo depth 1\n",
+     HANDSHAKE +
+         "info string illegal move e1e3 (move 4 of the list): the position before it is kept, 1 later move(s) not "
+         "played\ninfo depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    {"a rejected or truncated position keeps the one before",
+     std::string("uci\n") + FOOLS + "\nposition fen rnbqkbnr/pppp moves e2e4\nposition fen xyz\nposition fen\n"
+     "position\nposition bogus\ngo depth 1\n",
+     HANDSHAKE +
+         "info string illegal position \"rnbqkbnr/pppp\": the position stays as it was, its moves are not played\n"
+         "info string illegal position \"xyz\": the position stays as it was, its moves are not played\n"
+         "info string illegal position \"\": the position stays as it was, its moves are not played\n"
+         "info string position needs startpos or fen: \ninfo string position needs startpos or fen: bogus\n"
+         "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    {"promotions name their piece",
+     "uci\nposition fen k7/4P3/1K6/8/8/8/8/8 w - - 0 1 moves e7e8\ngo depth 1\n"
+     "position fen k7/4P3/1K6/8/8/8/8/8 w - - 0 1 moves e7e8q\ngo depth 1\n",
+     HANDSHAKE +
+         "info string illegal move e7e8 (move 1 of the list): the position before it is kept, 0 later move(s) not "
+         "played\ninfo depth 1 score mate 1 time T nodes N nps N pv e7e8q\nbestmove e7e8q\nbestmove 0000\n"},
+    // Neither the mate nor the third occurrence is announced: in UCI the interface judges the game.
+    // Without a legal move an infinite search still waits for "stop".
+    {"no legal move, and no result lines",
+     std::string("uci\n") + FOOLS + " d8h4\ngo depth 3\nposition startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 "
+     "f3g1 f6g8\nisready\n" + FOOLS + " d8h4\ngo infinite\nisready\nstop\n",
+     HANDSHAKE + "bestmove 0000\nreadyok\nreadyok\nbestmove 0000\n"},
+    {"searchmoves and bad go words",
+     std::string("uci\n") + FOOLS + "\ngo depth 1 searchmoves a7a6\ngo foo depth x wtime depth 1 searchmoves e2e5 mate 0\n",
+     HANDSHAKE +
+         "info depth 1 score cp S time T nodes N nps N pv a7a6\nbestmove a7a6\n"
+         "info string go: unknown word \"foo\" ignored\ninfo string go: depth needs a number, not \"x\"; ignored\n"
+         "info string go: wtime needs a number, not \"depth\"; ignored\n"
+         "info string searchmoves: e2e5 is no legal move here, left out\n"
+         "info string searchmoves names no legal move: every move is searched\n"
+         "info string go: mate 0 is out of range; ignored\n"
+         "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    // The moves line is longer than one read of the input; the other is too long to be taken.
+    {"long lines", "uci\n" + std::string(9000, 'x') + "\nisready\nposition startpos moves " +
+                       [] {
+                           std::string shuffle;
+                           for (int i = 0; i < 14; i++) shuffle += "b1c3 b8c6 c3b1 c6b8 ";
+                           return shuffle;
+                       }() +
+                       "f2f3 e7e5 g2g4\ngo depth 1\n",
+     HANDSHAKE + "info string line longer than 8191 characters ignored\nreadyok\n"
+                 "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    {"uci is a handshake only as the first line", "protover 2\nuci\n", "UNKNOWN COMMAND: uci\n\n"},
+    {"a UCI command first is an xboard line", "isready\n", "UNKNOWN COMMAND: isready\n\n"},
+};
+
+TEST(Uci, Sessions) {
+    for (const Program& p : allPrograms()) {
+        for (const Session& s : sessions) {
+            EngineProcess::Result r = runEngine(p.path, s.in);
+            EXPECT_EQ(maskFigures(r.out), s.out) << p.name << ": " << s.name;
+            EXPECT_EQ(r.err, "") << p.name << ": " << s.name;
+            EXPECT_EQ(r.status, 0) << p.name << ": " << s.name;
+        }
+    }
+}
+
+// The set-up position and the moves after it count for the repetition test: white is a queen
+// up, but the knight's return repeats the set-up position, a draw. Without that history the
+// same position is lost for black.
+TEST(Uci, RepetitionThroughTheMovesList) {
+    const std::string fen = "position fen 6nk/8/8/8/8/8/8/1Q4NK ";
+    EngineProcess::Result repeated = runEngine(MIREFOLD_PLAIN_PATH, "uci\n" + fen + "w - - 0 1 moves g1f3 g8f6 f3g1\ngo depth 1\n");
+    EngineProcess::Result fresh = runEngine(MIREFOLD_PLAIN_PATH, "uci\n" + fen + "b - - 3 2\ngo depth 1\n");
+    EXPECT_EQ(maskFigures(repeated.out), HANDSHAKE + "info depth 1 score cp S time T nodes N nps N pv f6g8\nbestmove f6g8\n");
+    EXPECT_TRUE(contains(repeated.out, " score cp 0 ")) << repeated.out;
+    EXPECT_TRUE(contains(fresh.out, " score cp -")) << fresh.out;
+}
+
+// Mate scores in moves, negative for the side that is mated.
+TEST(Uci, MateScores) {
+    struct Case {
+        std::string fen;
+        const char* score;
+    } cases[] = {
+        {SCHOLAR, "score mate 1"},
+        {"k7/8/2K5/8/8/8/8/4Q3 w - - 0 1", "score mate 2"},
+        {"k7/8/1K6/8/8/8/8/4Q3 b - - 0 1", "score mate -1"},
+        {"k7/8/2K5/8/8/8/8/4Q3 b - - 0 1", "score mate -2"},
+    };
+    for (const Case& c : cases) {
+        EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "uci\nposition fen " + c.fen + "\ngo depth 5\n");
+        std::vector<std::string> lines = splitLines(r.out);
+        ASSERT_GE(lines.size(), 2u) << c.fen;
+        EXPECT_TRUE(contains(lines[lines.size() - 2], c.score)) << c.fen << "\n" << r.out;
+    }
+}
+
+// One iteration's figures: depth, score, nodes and principal variation.
+struct Iteration {
+    std::string depth, score, nodes, pv;
+    bool operator==(const Iteration&) const = default;
+};
+
+Iteration fromThinkingLine(const std::string& l) {
+    static const std::regex fields(R"(^ *(\d+) +(-?\d+) +\d+ +(\d+)  (.*?) *$)");
+    std::smatch m;
+    if (!std::regex_match(l, m, fields)) return {};
+    return {m[1], m[2], m[3], m[4]};
+}
+
+Iteration fromInfoLine(const std::string& l) {
+    static const std::regex fields(R"(^info depth (\d+) score cp (-?\d+) time \d+ nodes (\d+) nps \d+ pv (.*)$)");
+    std::smatch m;
+    if (!std::regex_match(l, m, fields)) return {};
+    return {m[1], m[2], m[3], m[4]};
+}
+
+// The same search in both protocols: the same iterations, scores, node totals and variations.
+// Input stays open until the move, so that no poll sees waiting input.
+TEST(Uci, SearchesAsTheXboardEngine) {
+    struct Case {
+        std::string xboard, uci;
+        int depth;
+    } cases[] = {
+        {"force\ne2e4\ne7e5\ng1f3\n", "position startpos moves e2e4 e7e5 g1f3", 7},
+        {std::string("force\nsetboard ") + KIWIPETE + "\n", std::string("position fen ") + KIWIPETE, 5},
+        {"force\nsetboard 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\n",
+         "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 9},
+    };
+    for (const Case& c : cases) {
+        const std::string depth = std::to_string(c.depth);
+        // One engine after the other: a second child would hold the first one's input open.
+        std::vector<Iteration> expected, got;
+        {
+            EngineProcess xb(MIREFOLD_PLAIN_PATH);
+            xb.send("xboard\npost\n" + c.xboard + "sd " + depth + "\ngo\n");
+            ASSERT_TRUE(xb.waitForLine([](const std::string& l) { return contains(l, ". ... "); })) << c.uci;
+            for (const std::string& l : splitLines(xb.finish().out))
+                if (isThinkingLine(l)) expected.push_back(fromThinkingLine(l));
+        }
+        EngineProcess uci(MIREFOLD_PLAIN_PATH);
+        uci.send("uci\n" + c.uci + "\ngo depth " + depth + "\n");
+        ASSERT_TRUE(uci.waitForPrefix("bestmove ")) << c.uci;
+        for (const std::string& l : splitLines(uci.finish().out))
+            if (startsWith(l, "info depth ")) got.push_back(fromInfoLine(l));
+        EXPECT_EQ(int(expected.size()), c.depth) << c.uci;
+        EXPECT_TRUE(got == expected) << c.uci;
+    }
+}
+
+// The move of a search that was stopped: the first move of the last variation reported.
+std::string lastPvMove(const std::string& out) {
+    std::string move;
+    for (const std::string& l : splitLines(out)) {
+        std::size_t pv = l.find(" pv ");
+        if (startsWith(l, "info depth ") && pv != std::string::npos) move = l.substr(pv + 4, l.find(' ', pv + 4) - pv - 4);
+    }
+    return move;
+}
+
+// Sends isready and waits for its answer: everything sent before has been read, and no
+// bestmove may have come before readyok.
+void expectStillSearching(EngineProcess& e, const char* what) {
+    e.send("isready\n");
+    ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l == "readyok"; })) << what;
+    EXPECT_FALSE(contains(e.out, "bestmove")) << what << "\n" << e.out;
+}
+
+// "go infinite" and "go ponder" end only with "stop" or "ponderhit", even when their iterations
+// have run out (a mate in one is found at once); then the move comes.
+TEST(Uci, InfiniteAndPonderWaitForTheirEnd) {
+    struct Case {
+        const char* name;
+        std::string position, go, release, move;
+    } cases[] = {
+        {"infinite, stop", std::string("position fen ") + SCHOLAR, "go infinite", "stop", "h5f7"},
+        {"ponder, ponderhit", std::string("position fen ") + SCHOLAR, "go ponder", "ponderhit", "h5f7"},
+        {"ponder on the clock, stop", std::string("position fen ") + SCHOLAR, "go ponder wtime 100 btime 100",
+         "stop", "h5f7"},
+        {"searching infinite, stop", "position startpos", "go infinite", "stop", ""},
+        {"searching ponder, stop", "position startpos moves e2e4", "go ponder", "stop", ""},
+    };
+    for (const Case& c : cases) {
+        EngineProcess e(MIREFOLD_PLAIN_PATH);
+        e.send("uci\n" + c.position + "\n" + c.go + "\n");
+        ASSERT_TRUE(e.waitForPrefix("info depth 1 ")) << c.name;
+        expectStillSearching(e, c.name);
+        e.send(c.release + "\n");
+        std::string bestmove;
+        ASSERT_TRUE(e.waitForPrefix("bestmove ", &bestmove)) << c.name;
+        const std::string move = c.move.empty() ? lastPvMove(e.out.substr(0, e.out.find("bestmove "))) : c.move;
+        EXPECT_TRUE(startsWith(bestmove, ("bestmove " + move).c_str())) << c.name << ": " << bestmove;
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+// A ponder hit turns the ponder search into the engine's own, on the clock from the search's
+// start: with a tenth of a second left the move follows the hit at once.
+TEST(Uci, PonderhitPlaysOnTheClock) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("uci\nposition startpos moves e2e4\ngo ponder wtime 60000 btime 1000\n");
+    ASSERT_TRUE(e.waitForPrefix("info depth 5 "));
+    expectStillSearching(e, "pondering");
+    e.send("ponderhit\n");
+    ASSERT_TRUE(e.waitForPrefix("bestmove "));
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// Lines other than stop, ponderhit, isready and quit wait until the search has ended and are then
+// carried out in order.
+TEST(Uci, LinesDuringASearchWaitForItsEnd) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("uci\nposition startpos\ngo infinite\n");
+    ASSERT_TRUE(e.waitForPrefix("info depth 3 "));
+    e.send(std::string(FOOLS) + "\ngo depth 1\n");
+    expectStillSearching(e, "infinite search with lines waiting");
+    e.send("stop\n");
+    std::string first, second;
+    ASSERT_TRUE(e.waitForPrefix("bestmove ", &first));
+    const std::string searched = lastPvMove(e.out.substr(0, e.out.find("bestmove ")));
+    ASSERT_TRUE(e.waitForPrefix("bestmove ", &second));
+    EXPECT_TRUE(startsWith(first, ("bestmove " + searched + " ").c_str())) << first;
+    EXPECT_EQ(second, "bestmove d8h4");
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// "quit" or the end of input during a search ends the program without a move.
+TEST(Uci, QuitDuringASearch) {
+    for (bool closeInput : {false, true}) {
+        EngineProcess e(MIREFOLD_PLAIN_PATH);
+        e.send("uci\nposition startpos\ngo infinite\n");
+        ASSERT_TRUE(e.waitForPrefix("info depth 2 "));
+        if (!closeInput) e.send("quit\n");
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.status, 0) << closeInput;
+        EXPECT_FALSE(contains(r.out, "bestmove")) << closeInput;
+    }
+}
+
+// With OwnBook the book's move comes at once, without a search; the book follows the moves of
+// "position" and is read anew with each startpos. Without OwnBook the engine searches.
+TEST(Uci, BookMoves) {
+    const std::string book = "[White \"Someone\"]\n[Black \"Mirefold\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n";
+    EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH,
+                                        "uci\nposition startpos moves e2e4\ngo wtime 1000 btime 1000\n"
+                                        "position startpos moves e2e4 e7e5 g1f3\ngo depth 3\n"
+                                        "setoption name OwnBook value false\nposition startpos moves e2e4\ngo depth 1\n",
+                                        {}, book);
+    std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 5u + 4u) << r.out;
+    EXPECT_EQ(lines[5], "bestmove e7e5");
+    EXPECT_EQ(lines[6], "bestmove b8c6");
+    EXPECT_TRUE(startsWith(lines[7], "info depth 1 ")) << r.out;
+    EXPECT_TRUE(startsWith(lines[8], "bestmove ")) << r.out;
+}
+
+}  // namespace
