@@ -6,7 +6,7 @@
 # once with either colour, so a match of N games covers N/2 openings.
 #
 # usage: tools/gauntlet.sh [-n GAMES] [-b BATCH] [-j JOBS] [-tc MIN] [-mps MOVES] [-inc SEC]
-#                          [-hard] [-first K] [-e ENGINE] [-dir WORKDIR] [-out DIR] OPPONENT...
+#                          [-hard] [-uci] [-first K] [-e ENGINE] [-dir WORKDIR] [-out DIR] OPPONENT...
 #
 #   -n GAMES    games per opponent (default 100)
 #   -b BATCH    games per batch, even (default 10)
@@ -16,6 +16,7 @@
 #   -tc, -mps   time control as in tools/match.sh (default 1 minute, 40 moves)
 #   -inc SEC    increment a move: -tc is then the whole game's time
 #   -hard       the engine ponders
+#   -uci        the engine speaks UCI, behind polyglot
 #   -e ENGINE   the engine under test (default build/mirefold-x64)
 #   -dir DIR    the engine's working directory, with its book (default: the project's root)
 #   -out DIR    where batch PGNs, logs and summary.md go (default build/gauntlet-TIME)
@@ -30,7 +31,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 die() { echo "gauntlet: $*" >&2; exit 2; }
 
 games=100; batch=10; jobs=$(( $(nproc 2>/dev/null || echo 4) - 2 )); [ "$jobs" -ge 1 ] || jobs=1
-tc=1; mps=40; inc=""; hard=0; engine=""; workdir="$root"; out=""; first=1
+tc=1; mps=40; inc=""; hard=0; uci=0; engine=""; workdir="$root"; out=""; first=1
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) games="$2"; shift 2 ;;
@@ -44,7 +45,8 @@ while [ $# -gt 0 ]; do
     -out) out="$2"; shift 2 ;;
     -inc) inc="$2"; shift 2 ;;
     -hard) hard=1; shift ;;
-    -h|--help) sed -n '8,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -uci) uci=1; shift ;;
+    -h|--help) sed -n '8,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) die "unknown option $1" ;;
     *) break ;;
   esac
@@ -81,12 +83,12 @@ if [ ${#opponents[@]} -gt 0 ]; then
       left=$((left - n))
     done
   done
-  export root engine workdir tc mps inc hard out
+  export root engine workdir tc mps inc hard uci out
   # shellcheck disable=SC2016
   tr '\t' '\037' <"$out/batches.run$$" | xargs -d '\n' -P "$jobs" -I{} bash -c '
     IFS=$'"'"'\037'"'"' read -r opp tag n <<<"$1"
     "$root/tools/match.sh" -n "$n" ${engine:+-e "$engine"} -dir "$workdir" -o "$opp" \
-      -tc "$tc" -mps "$mps" ${inc:+-inc "$inc"} $([ "$hard" = 1 ] && echo -hard) \
+      -tc "$tc" -mps "$mps" ${inc:+-inc "$inc"} $([ "$hard" = 1 ] && echo -hard) $([ "$uci" = 1 ] && echo -uci) \
       -openings "$out/$tag.openings.pgn" -pgn "$out/$tag.pgn" >"$out/$tag.out" 2>&1
     echo "gauntlet: $tag done ($(grep -m1 -E "^[^ ]+: \+" "$out/$tag.out" || echo "no result"))"
   ' _ {}
