@@ -536,10 +536,20 @@ void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t 
 
 bool isUciHandshake(const char* line) { return nextWord(&line) == "uci"; }
 
-int uciLoop() {
+void uciBegin() {
     xboardmessages = 0;
     hooks = {uciLineWaiting, reportIteration};
     cmdUci(nullptr);
+}
+
+bool uciCommand(const char* line) {
+    const char* args = line;
+    const Command* c = findCommand(&args);
+    return !c || c->run(args);
+}
+
+int uciLoop() {
+    uciBegin();
     static char line[LINEMAX];
     for (;;) {
         if (!takeQueued(line)) {
@@ -547,9 +557,7 @@ int uciLoop() {
             if (r == Read::END) return 0;
             if (r == Read::SKIPPED) continue;
         }
-        const char* args = line;
-        const Command* c = findCommand(&args);
-        if (c && !c->run(args)) return 0;
+        if (!uciCommand(line)) return 0;
     }
 }
 

@@ -11,4 +11,9 @@ bool isUciHandshake(const char* line);
 // Returns the exit status.
 int uciLoop();
 
+// The parts of uciLoop: the switch to UCI (search hooks, quiet result lines) with the answer
+// to the handshake, and one line carried out (false after "quit").
+void uciBegin();
+bool uciCommand(const char* line);
+
 }  // namespace mirefold

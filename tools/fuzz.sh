@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fen input book)
+[ ${#targets[@]} -gt 0 ] || targets=(fen input book uci)
 
 build="$root/build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DMIREFOLD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null

@@ -1,0 +1,68 @@
+// Arbitrary bytes as UCI input lines after the handshake. Searches are bounded by nodes (a
+// "nodes" word is added to every "go"), standard input is empty (so "go infinite" and
+// "go ponder" end as at the end of the input), no book is found, and the board must stay sound
+// after each line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "invariants.h"
+#include "protocol/analyze.h"
+#include "protocol/game.h"
+#include "protocol/uci.h"
+#include "search/search.h"
+
+using namespace mirefold;
+
+namespace {
+
+// Whether the word "go" stands anywhere in the line: the front end takes the first command word
+// of a line, whatever words come before it, so any such line may start a search.
+bool mentionsGo(const char* line) {
+    for (const char* p = line; (p = std::strstr(p, "go")) != nullptr; p += 2) {
+        bool before = p == line || p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\r';
+        bool after = p[2] == ' ' || p[2] == '\t' || p[2] == '\r' || p[2] == '\0';
+        if (before && after) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        initTables();
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, 0);
+        // No book: "startpos" and "ucinewgame" load it again each time (the book has a fuzzer
+        // of its own).
+        char dir[] = "/tmp/mirefold-fuzz-uci-XXXXXX";
+        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        pollinput = 0;
+        uciBegin();
+        ready = true;
+    }
+    uciCommand("ucinewgame\n");
+    std::size_t pos = 0;
+    while (pos < size) {
+        char line[600];
+        std::size_t n = 0;
+        while (pos < size && n < 500) {
+            char ch = char(data[pos++]);
+            if (ch == '\n') break;
+            line[n++] = ch;
+        }
+        line[n] = '\0';
+        if (mentionsGo(line)) std::strcat(line, " nodes 3000");
+        std::strcat(line, "\n");
+        if (!uciCommand(line)) break;
+        test::requireInvariants("a UCI line");
+        if ((count & 0x3FF) < setupply || (count & 0x3FF) > MAXGAMEPLY) std::abort();
+    }
+    return 0;
+}
