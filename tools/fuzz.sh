@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60).
-# usage: tools/fuzz.sh [SECONDS] [TARGET...]      targets: fen input book
+# usage: tools/fuzz.sh [SECONDS] [TARGET...]      targets: fen input book uci
 # Corpora persist in build-fuzz/corpus/<target>; a crash leaves its input in build-fuzz/crashes/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
