@@ -18,35 +18,21 @@
 using namespace mirefold;
 using mirefold::test::EngineProcess;
 using mirefold::test::isThinkingLine;
+using mirefold::test::Program;
 using mirefold::test::runEngine;
 using mirefold::test::splitLines;
 
 namespace {
 
-struct Program {
-    const char* name;
-    const char* path;
-};
-
-std::vector<Program> programs() {
-    std::vector<Program> p;
-#ifdef MIREFOLD_X64_PATH
-    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH});
-#endif
-    p.push_back({"plain edition", MIREFOLD_PLAIN_PATH});
+// The programs of this build but the one named: the 64-bit analysis edition and the plain
+// edition (the 32-bit build behaves as the 64-bit one), or the analysis editions.
+std::vector<Program> allBut(const char* name) {
+    std::vector<Program> p = mirefold::test::allPrograms();
+    std::erase_if(p, [&](const Program& q) { return std::strcmp(q.name, name) == 0; });
     return p;
 }
-
-std::vector<Program> analysisPrograms() {
-    std::vector<Program> p;
-#ifdef MIREFOLD_X64_PATH
-    p.push_back({"mirefold-x64", MIREFOLD_X64_PATH});
-#endif
-#ifdef MIREFOLD_X86_PATH
-    p.push_back({"mirefold-x86", MIREFOLD_X86_PATH});
-#endif
-    return p;
-}
+std::vector<Program> programs() { return allBut("mirefold-x86"); }
+std::vector<Program> analysisPrograms() { return allBut("plain edition"); }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 bool isPonderLine(const std::string& l) { return isThinkingLine(l) && contains(l, "  ("); }
