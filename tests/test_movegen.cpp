@@ -157,6 +157,21 @@ TEST(MoveOrder, GroupsPromotionsAndCastling) {
         // Captures-only: bishops before rooks.
         {"4k3/8/8/3p4/8/1B3R2/8/4K3 w - - 0 1", true, {"b3d5"}},
         {"4k3/8/r4n2/8/3B4/8/8/R3K3 w - - 0 1", true, {"d4f6", "a1a6"}},
+        // Black: the promoting pawn first by square, captures before pushes; a pawn's double
+        // step has the lower square and comes before its single step; castling follows the
+        // moves of its corner rook.
+        {"r3k2r/p6p/8/8/2Pp4/8/1p6/R3K3 b kq c3 0 1", false,
+         {"e8d7",  "e8e7",  "e8f7",  "e8d8",  "e8f8",  "b2a1q", "b2a1n", "b2a1r", "b2a1b", "b2b1q",
+          "b2b1n", "b2b1r", "b2b1b", "d4c3",  "d4d3",  "a7a5",  "a7a6",  "h7h5",  "h7h6",  "a8b8",
+          "a8c8",  "a8d8",  "e8c8",  "h8f8",  "h8g8",  "e8g8"}},
+        // Pinned pawns come after every free pawn (c4 after a2, before e2) and before the
+        // knights: the file-pinned one pushes, the diagonal-pinned one takes its pinner.
+        {"4r1k1/8/8/8/2P5/6b1/P3PP1N/4K3 w - - 0 1", false,
+         {"e1d1", "e1f1", "e1d2", "a2a3", "a2a4", "c4c5", "e2e3", "e2e4", "f2g3", "h2f1", "h2f3", "h2g4"}},
+        // Pinned sliders come after the queens, by square whatever their kind, each along its line.
+        {"k7/8/8/b7/8/8/3B2PP/r1R1K2Q w - - 0 1", false,
+         {"e1d1", "e1f1", "e1e2", "e1f2", "g2g3", "g2g4", "h2h3", "h2h4", "h1f1", "h1g1", "c1a1", "c1b1",
+          "c1d1", "d2a5", "d2c3", "d2b4"}},
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
@@ -314,4 +329,33 @@ TEST(Evasions, ListsExactlyTheLegalAnswers) {
     // Queen check along the long diagonal: every free piece reaching b2..g7 blocks.
     ASSERT_TRUE(test::setFen("7q/8/8/8/8/8/7k/K1R5 w - - 0 1"));
     EXPECT_EQ(listed(), (std::vector<std::string>{"a1b1", "a1a2", "c1c3"}));
+}
+
+TEST(MoveOrder, EvasionsInGenerationOrder) {
+    struct Case {
+        const char* fen;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        // Pawn check: king moves (its capture first), captures of the checker by square
+        // (rook d1, knight b4, pawn c4), then en passant of the checking pawn by square.
+        {"4k3/8/8/2PpP3/1NP1K3/8/8/3R4 w - d6 0 1",
+         {"e4d5", "e4d3", "e4e3", "e4f3", "e4d4", "e4f4", "e4f5", "d1d5", "b4d5", "c4d5", "c5d6", "e5d6"}},
+        // Rook check along the rank: king moves, captures of the checker, then square by square
+        // from b4 to g4 the pieces reaching it by square, then the pawn's step, then its double step.
+        {"7k/8/8/1N6/K6r/2P5/BP1P2N1/3BQ1B1 w - - 0 1",
+         {"a4a3", "a4b3", "a4a5", "e1h4", "g2h4", "b2b4", "a2c4", "c3c4", "g1d4", "b5d4", "d2d4", "e1e4",
+          "g2f4", "d1g4"}},
+        // Black blocks by a double step and by a single step.
+        {"8/1p6/2p5/R6k/8/8/8/K7 b - - 0 1", {"h5g4", "h5h4", "h5g6", "h5h6", "b7b5", "c6c5"}},
+        // A promoting pawn takes the checker and blocks, four ways each.
+        {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1",
+         {"c8b7", "c8c7", "c8d7", "e7f8q", "e7f8n", "e7f8r", "e7f8b", "e7e8q", "e7e8n", "e7e8r", "e7e8b"}},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        ASSERT_NE(attacked(kingpos[onmove], onmove), 0u) << cs.fen;
+        EXPECT_EQ(listed(), cs.want) << cs.fen;
+        EXPECT_EQ(listed(true), cs.want) << "in check the capture generator lists the same: " << cs.fen;
+    }
 }
