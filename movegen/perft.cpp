@@ -3,11 +3,12 @@
 
 namespace mirefold {
 
-// Leaves are counted in bulk one ply above them: the size of the legal move list.
+// Leaves are counted in bulk one ply above them, without writing their moves.
 std::uint64_t perft(int depth, int c, int ply) {
-    generateMoves(attacked(kingpos[c], c), c, ply);
+    Bitboard ch = attacked(kingpos[c], c);
+    if (depth == 1) return std::uint64_t(countMoves(ch, c));
+    generateMoves(ch, c, ply);
     int n = movenum[ply];
-    if (depth == 1) return std::uint64_t(n);
     std::uint64_t total = 0;
     for (int i = 0; i < n; i++) {
         int m = movelist[ply][i];

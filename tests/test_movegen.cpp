@@ -359,3 +359,78 @@ TEST(MoveOrder, EvasionsInGenerationOrder) {
         EXPECT_EQ(listed(true), cs.want) << "in check the capture generator lists the same: " << cs.fen;
     }
 }
+
+namespace {
+
+// Walks the tree to depth >= 1, checking at every node that the counter gives the length of
+// the generated list; returns the leaves. Stops at the first disagreement, naming the line.
+std::uint64_t countedWalk(int depth, int c, int ply, std::vector<int>& line) {
+    Bitboard ch = attacked(kingpos[c], c);
+    generateMoves(ch, c, ply);
+    int n = movenum[ply];
+    if (countMoves(ch, c) != n) {
+        std::string moves;
+        for (int m : line) moves += text(m) + " ";
+        ADD_FAILURE() << "counted " << countMoves(ch, c) << ", listed " << n << " after: " << moves;
+        return 0;
+    }
+    if (depth == 1) return std::uint64_t(n);
+    std::uint64_t total = 0;
+    for (int i = 0; i < n && !::testing::Test::HasFailure(); i++) {
+        int m = movelist[ply][i];
+        line.push_back(m);
+        doMove(m, c);
+        total += countedWalk(depth - 1, c ^ 1, ply + 1, line);
+        undoMove(m, c);
+        line.pop_back();
+    }
+    return total;
+}
+
+}  // namespace
+
+TEST(CountMoves, EqualsTheListAtEveryNodeOfPerftTrees) {
+    struct Case {
+        const char* fen;
+        int depth;
+        std::uint64_t leaves;  // published
+    };
+    const Case cases[] = {
+        {sfen, 4, 197281},
+        {KIWIPETE, 3, 97862},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+        {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 3, 9467},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890},
+        // En passant: taking would expose the king along the rank; a pawn pinned on the
+        // diagonal takes along it; taking gives check; a discovered check.
+        {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 6, 1134888},
+        {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", 5, 117741},
+        {"4k3/2b5/8/3pP3/8/8/7K/8 w - d6 0 1", 5, 34216},
+        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},
+        {"8/8/4k3/8/2p5/8/B2P2K1/8 w - - 0 1", 6, 1015133},
+        // Castling: giving check, rights lost with the rooks, through attacked squares.
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", 6, 661072},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", 6, 803711},
+        {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 4, 1274206},
+        {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", 4, 1720476},
+        // Promotions out of and into check, double and discovered checks, mates and stalemates.
+        {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", 6, 3821001},
+        {"8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", 5, 1004658},
+        {"4k3/1P6/8/8/8/8/K7/8 w - - 0 1", 6, 217342},
+        {"8/P1k5/K7/8/8/8/8/8 w - - 0 1", 6, 92683},
+        {"K1k5/8/P7/8/8/8/8/8 w - - 0 1", 6, 2217},
+        {"8/k1P5/8/1K6/8/8/8/8 w - - 0 1", 7, 567584},
+        {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},
+        // Double check with a queen that could take either checker (Stockfish 15.1 counts).
+        {"4k3/8/8/3Q4/8/5n2/8/r3K3 w - - 0 1", 4, 19760},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        std::vector<int> line;
+        EXPECT_EQ(countedWalk(cs.depth, onmove, 0, line), cs.leaves) << cs.fen;
+        ASSERT_FALSE(HasFailure()) << cs.fen;
+        EXPECT_EQ(perft(cs.depth, onmove, 0), cs.leaves) << cs.fen;
+    }
+}
