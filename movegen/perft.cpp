@@ -12,9 +12,11 @@ std::uint64_t perft(int depth, int c, int ply) {
     std::uint64_t total = 0;
     for (int i = 0; i < n; i++) {
         int m = movelist[ply][i];
-        doMove(m, c);
+        int fl = flags;
+        movePlacement(m, c);
         total += perft(depth - 1, c ^ 1, ply + 1);
-        undoMove(m, c);
+        movePlacement(m, c);
+        flags = fl;
     }
     return total;
 }

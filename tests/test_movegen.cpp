@@ -87,8 +87,21 @@ void walk(int depth, int c, int ply) {
         std::uint64_t h = hashb;
         doMove(m, c);
         ASSERT_FALSE(attacked(kingpos[c], c)) << "move leaves the king in check: " << text(m);
+        test::BoardState played = test::BoardState::now();
         walk(depth - 1, c ^ 1, ply + 1);
         undoMove(m, c);
+        // Perft's make and take-back: the same placement and flags, the rest left alone.
+        test::BoardState before = test::BoardState::now();
+        movePlacement(m, c);
+        test::BoardState light = test::BoardState::now();
+        EXPECT_EQ(std::memcmp(light.pieces, played.pieces, sizeof light.pieces), 0) << text(m);
+        EXPECT_EQ(std::memcmp(light.colours, played.colours, sizeof light.colours), 0) << text(m);
+        EXPECT_TRUE(light.kings[0] == played.kings[0] && light.kings[1] == played.kings[1]) << text(m);
+        EXPECT_EQ(light.fl, played.fl) << text(m);
+        EXPECT_TRUE(light.hash == before.hash && light.material == before.material && light.cnt == before.cnt);
+        movePlacement(m, c);
+        flags = before.fl;
+        ASSERT_TRUE(test::BoardState::now() == before) << text(m);
         ASSERT_EQ(std::memcmp(pieces, pieceb, sizeof pieces), 0) << text(m);
         ASSERT_EQ(std::memcmp(colours, colorb, sizeof colours), 0) << text(m);
         ASSERT_EQ(fl, flags);
