@@ -22,12 +22,30 @@ inline int freePawnMoves(Bitboard pawns, Bitboard e, Bitboard empty) {
     return n;
 }
 
+// Every square a piece of c^1 attacks with c's king off the board, so that the squares
+// behind it on a checking line count as attacked: the squares battacked reports, in one set.
+template <int c>
+Bitboard opponentAttacks(int k) {
+    constexpr int o = c ^ 1;
+    Bitboard e = colorb[o], occ = occupancy() ^ BIT[k];
+    Bitboard a = pawnCapturesWest(e & pieceb[PAWN], o) | pawnCapturesEast(e & pieceb[PAWN], o) | kmoves[kingpos[o]];
+    for (Bitboard b = e & pieceb[KNIGHT]; b;) a |= nmoves[pullLsb(&b)];
+    for (Bitboard b = e & (pieceb[BISHOP] | pieceb[QUEEN]); b;) a |= bishopAttacks(occ, pullLsb(&b));
+    for (Bitboard b = e & (pieceb[ROOK] | pieceb[QUEEN]); b;) a |= rookAttacks(occ, pullLsb(&b));
+    return a;
+}
+
+// The king's safe targets. Not in check, lifting the king changes no attack on them.
+template <int c>
+inline int kingMoves(int k) {
+    Bitboard targets = kmoves[k] & ~colorb[c];
+    return targets ? bitcnt(targets & ~opponentAttacks<c>(k)) : 0;
+}
+
 template <int c>
 int countQuiet(Bitboard pin, int k) {
     Bitboard occ = occupancy(), own = colorb[c], e = colorb[c ^ 1], empty = ~occ, free = own & ~pin;
-    int n = 0;
-    for (Bitboard t = kmoves[k] & ~own; t;) n += !battacked(pullLsb(&t), c);
-
+    int n = kingMoves<c>(k);
     n += freePawnMoves<c>(pieceb[PAWN] & free, e, empty);
     int ep = flags & 0x3F;
     if (ep)
@@ -64,10 +82,7 @@ int countQuiet(Bitboard pin, int k) {
 template <int c>
 int countEvasions(Bitboard ch, Bitboard pin, int k) {
     Bitboard occ = occupancy(), own = colorb[c];
-    int n = 0;
-    colorb[c] ^= BIT[k];
-    for (Bitboard t = kmoves[k] & ~own; t;) n += !battacked(pullLsb(&t), c);
-    colorb[c] ^= BIT[k];
+    int n = kingMoves<c>(k);
     if (ch & (ch - 1)) return n;
 
     int b = getLsb(ch);
