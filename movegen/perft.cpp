@@ -3,9 +3,24 @@
 
 namespace mirefold {
 
+namespace {
+
+// attacked(k, c) for the king: the sliders' lines are looked at only when an opponent's
+// slider stands on them on an empty board, which is rare away from the endgame.
+inline Bitboard checkers(int k, int c) {
+    Bitboard e = colorb[c ^ 1], occ = occupancy();
+    Bitboard ch = (pcaps[c * 64 + k] & e & pieceb[PAWN]) | (nmoves[k] & e & pieceb[KNIGHT]);
+    Bitboard straight = e & (pieceb[ROOK] | pieceb[QUEEN]), diagonal = e & (pieceb[BISHOP] | pieceb[QUEEN]);
+    if (rookAttacks(0, k) & straight) ch |= rookAttacks(occ, k) & straight;
+    if (bishopAttacks(0, k) & diagonal) ch |= bishopAttacks(occ, k) & diagonal;
+    return ch;
+}
+
+}  // namespace
+
 // Leaves are counted in bulk one ply above them, without writing their moves.
 std::uint64_t perft(int depth, int c, int ply) {
-    Bitboard ch = attacked(kingpos[c], c);
+    Bitboard ch = checkers(kingpos[c], c);
     if (depth == 1) return std::uint64_t(countMoves(ch, c));
     generateMoves(ch, c, ply);
     int n = movenum[ply];
