@@ -35,11 +35,21 @@ Bitboard opponentAttacks(int k) {
     return a;
 }
 
-// The king's safe targets. Not in check, lifting the king changes no attack on them.
+// The king's safe targets. Not in check, lifting the king changes no attack on them. One
+// square alone is tested by itself (looking along a line only when an opponent's slider
+// stands on it); more take one set of the opponent's attacks, which costs no branches.
 template <int c>
 inline int kingMoves(int k) {
     Bitboard targets = kmoves[k] & ~colorb[c];
-    return targets ? bitcnt(targets & ~opponentAttacks<c>(k)) : 0;
+    if (!targets) return 0;
+    if (targets & (targets - 1)) return bitcnt(targets & ~opponentAttacks<c>(k));
+    int t = getLsb(targets);
+    Bitboard e = colorb[c ^ 1], occ = occupancy() ^ BIT[k];
+    Bitboard straight = e & (pieceb[ROOK] | pieceb[QUEEN]), diagonal = e & (pieceb[BISHOP] | pieceb[QUEEN]);
+    bool hit = (pcaps[c * 64 + t] & e & pieceb[PAWN]) || (nmoves[t] & e & pieceb[KNIGHT]) ||
+               (kmoves[t] & e & pieceb[KING]) || ((rookAttacks(0, t) & straight) && (rookAttacks(occ, t) & straight)) ||
+               ((bishopAttacks(0, t) & diagonal) && (bishopAttacks(occ, t) & diagonal));
+    return !hit;
 }
 
 template <int c>
