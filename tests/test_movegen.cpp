@@ -436,8 +436,10 @@ TEST(CountMoves, EqualsTheListAtEveryNodeOfPerftTrees) {
         {"K1k5/8/P7/8/8/8/8/8 w - - 0 1", 6, 2217},
         {"8/k1P5/8/1K6/8/8/8/8 w - - 0 1", 7, 567584},
         {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},
-        // Double check with a queen that could take either checker (Stockfish 15.1 counts).
+        // Double check with a queen that could take either checker; a king whose one free
+        // square the other king guards (Stockfish 15.1 counts).
         {"4k3/8/8/3Q4/8/5n2/8/r3K3 w - - 0 1", 4, 19760},
+        {"8/8/8/8/8/8/PP6/K1k5 w - - 0 1", 6, 8768},
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
