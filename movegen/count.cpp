@@ -35,8 +35,8 @@ Bitboard opponentAttacks(int k) {
     return a;
 }
 
-// The king's safe targets. Not in check, lifting the king changes no attack on them. One
-// square alone is tested by itself (looking along a line only when an opponent's slider
+// The king's safe targets, with the king lifted as generateCheckEsc does (not in check,
+// lifting it changes no attack on them, so generateMoves agrees). One square alone is tested by itself (looking along a line only when an opponent's slider
 // stands on it); more take one set of the opponent's attacks, which costs no branches.
 template <int c>
 inline int kingMoves(int k) {
@@ -52,6 +52,7 @@ inline int kingMoves(int k) {
     return !hit;
 }
 
+// As generateMoves out of check, group by group.
 template <int c>
 int countQuiet(Bitboard pin, int k) {
     Bitboard occ = occupancy(), own = colorb[c], e = colorb[c ^ 1], empty = ~occ, free = own & ~pin;

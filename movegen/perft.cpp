@@ -5,8 +5,8 @@ namespace mirefold {
 
 namespace {
 
-// attacked(k, c) for the king: the sliders' lines are looked at only when an opponent's
-// slider stands on them on an empty board, which is rare away from the endgame.
+// attacked(k, c) for the king, looking along its lines only when an opponent's slider stands
+// on them on an empty board: most positions need no slider lookup at all.
 inline Bitboard checkers(int k, int c) {
     Bitboard e = colorb[c ^ 1], occ = occupancy();
     Bitboard ch = (pcaps[c * 64 + k] & e & pieceb[PAWN]) | (nmoves[k] & e & pieceb[KNIGHT]);
