@@ -10,18 +10,20 @@ std::uint64_t hstack[2048];
 
 namespace {
 inline std::uint64_t pieceKey(int sq, int piece, int colour) { return hashxor[sq | piece << 6 | colour << 9]; }
-}  // namespace
 
-void move(int m, int c) {
+// The placement, kingpos and flags always; with `full` also the key, the move counters and
+// the material, which the search needs and perft does not.
+template <bool full>
+void play(int m, int c) {
     int f = moveFrom(m), t = moveTo(m), p = movePiece(m), x = moveCapt(m);
     Bitboard fromTo = BIT[f] | BIT[t];
     colorb[c] ^= fromTo;
     pieceb[p] ^= fromTo;
-    hashb ^= pieceKey(f, p, c) ^ pieceKey(t, p, c);
+    if constexpr (full) hashb ^= pieceKey(f, p, c) ^ pieceKey(t, p, c);
 
     int oldflags = flags;
     flags &= 0x3C0;
-    count = countAfterMove(count);
+    if constexpr (full) count = countAfterMove(count);
 
     if (x) {
         int s = t, y = x;
@@ -32,9 +34,11 @@ void move(int m, int c) {
         if (x == ROOK && (oldflags & 0x3C0)) flags &= crevoke[t];
         pieceb[y] ^= BIT[s];
         colorb[c ^ 1] ^= BIT[s];
-        hashb ^= pieceKey(s, y, c ^ 1);
-        count &= 0x3FF;
-        mat += c == WHITE ? pval[y] : -pval[y];
+        if constexpr (full) {
+            hashb ^= pieceKey(s, y, c ^ 1);
+            count &= 0x3FF;
+            mat += c == WHITE ? pval[y] : -pval[y];
+        }
     }
 
     switch (p) {
@@ -54,7 +58,7 @@ void move(int m, int c) {
             Bitboard rook = BIT[rf] | BIT[rt];
             colorb[c] ^= rook;
             pieceb[ROOK] ^= rook;
-            hashb ^= pieceKey(rf, ROOK, c) ^ pieceKey(rt, ROOK, c);
+            if constexpr (full) hashb ^= pieceKey(rf, ROOK, c) ^ pieceKey(rt, ROOK, c);
         }
         break;
     case PAWN:
@@ -64,15 +68,23 @@ void move(int m, int c) {
             int q = moveProm(m);
             pieceb[PAWN] ^= BIT[t];
             pieceb[q] ^= BIT[t];
-            hashb ^= pieceKey(t, PAWN, c) ^ pieceKey(t, q, c);
-            mat += c == WHITE ? pval[q] - 100 : 100 - pval[q];
+            if constexpr (full) {
+                hashb ^= pieceKey(t, PAWN, c) ^ pieceKey(t, q, c);
+                mat += c == WHITE ? pval[q] - 100 : 100 - pval[q];
+            }
         }
-        count &= 0x3FF;
+        if constexpr (full) count &= 0x3FF;
         break;
     default:
         break;
     }
 }
+
+}  // namespace
+
+void move(int m, int c) { play<true>(m, c); }
+
+void movePlacement(int m, int c) { play<false>(m, c); }
 
 void doMove(int m, int c) {
     mstack[count & 0x3FF] = std::uint64_t(count) | std::uint64_t(flags) << 17 |

@@ -26,6 +26,9 @@ inline constexpr int MAXFIFTY = 127;
 inline int countAfterMove(int cnt) { return cnt + ((cnt >> 10) < MAXFIFTY ? 0x401 : 1); }
 
 void move(int m, int c);
+// move() on the placement, kingpos and flags only, for perft: the key, the counters and the
+// material stay as they are. Playing m again takes it back but for flags, which the caller restores.
+void movePlacement(int m, int c);
 void doMove(int m, int c);
 void undoMove(int m, int c);
 

@@ -1,5 +1,6 @@
 // Legal move generation: pins, king safety, castling and en passant are settled while the list is built.
 #include "movegen/movegen.h"
+#include "movegen/rules.h"
 
 namespace mirefold {
 
@@ -8,57 +9,10 @@ int movenum[64];
 
 namespace {
 
-constexpr Bitboard RANK3 = 0x0000000000FF0000ULL, RANK6 = 0x0000FF0000000000ULL;
-constexpr Bitboard RANK2 = 0x000000000000FF00ULL, RANK7 = 0x00FF000000000000ULL;
-// The squares from which a pawn of c attacks some square of targets: those that a pawn of
-// the other colour on the targets would attack.
-template <int c>
-inline Bitboard pawnsAttacking(Bitboard targets) {
-    return pawnCapturesWest(targets, c ^ 1) | pawnCapturesEast(targets, c ^ 1);
-}
-
 inline int pieceBase(int sq, int piece, int c) { return sq | piece << 15 | c << 18; }
-inline int rankOf(int sq) { return sq >> 3; }
-
-// Adds the en passant square to a free pawn's captures unless taking would expose its king along the rank.
-inline Bitboard withEnPassant(Bitboard captures, int f, int c, int k, int ep) {
-    if (ep == 0 || !(BIT[ep] & pcaps[c * 64 + f])) return captures;
-    Bitboard victim = BIT[ep ^ 8];
-    colorb[c ^ 1] ^= victim;
-    Bitboard line = rankAttacks(occupancy(), f);
-    bool exposes = (line & BIT[k]) && (line & colorb[c ^ 1] & (pieceb[ROOK] | pieceb[QUEEN]));
-    colorb[c ^ 1] ^= victim;
-    return exposes ? captures : captures | BIT[ep];
-}
-
-// Pushes of a pawn on f, with the two-square advance from its start rank.
-inline Bitboard pawnPushes(int f, int c, Bitboard occ) {
-    Bitboard pushes = pmoves[c * 64 + f] & ~occ;
-    int startRank = c == WHITE ? 1 : 6;
-    if (pushes && rankOf(f) == startRank) {
-        int forward = c == WHITE ? 8 : -8;
-        pushes = (pmoves[c * 64 + f] | pmoves[c * 64 + f + forward]) & ~occ;
-    }
-    return pushes;
-}
-
-// Captures of a pawn pinned along a diagonal: only along that diagonal, the pinner included.
-inline Bitboard pinnedPawnCaptures(int f, int c, int d, Bitboard e, int ep) {
-    Bitboard target = e | (BIT[ep] & (c == WHITE ? RANK6 : RANK3));
-    return target & pcaps[(d == 32 ? 128 : 256) + c * 64 + f];
-}
 
 inline void tryCastle(int rook, int c, Bitboard occ, int* row, int* n) {
-    struct Castle { int colour, rook, right, next, far, kingTo; };
-    static constexpr Castle castles[4] = {
-        {WHITE, 7, 64, 5, 6, 6}, {WHITE, 0, 256, 3, 2, 2}, {BLACK, 63, 128, 61, 62, 62}, {BLACK, 56, 512, 59, 58, 58}};
-    for (const Castle& cs : castles) {
-        if (cs.colour != c || cs.rook != rook || !(flags & cs.right)) continue;
-        if ((occ & BIT[cs.next]) || !(rankAttacks(occ, rook) & BIT[cs.next])) return;
-        if (battacked(cs.next, c) || battacked(cs.far, c)) return;
-        registerMoves(pieceBase(c == WHITE ? 4 : 60, KING, c), 0, BIT[cs.kingTo], row, n);
-        return;
-    }
+    registerMoves(pieceBase(c == WHITE ? 4 : 60, KING, c), 0, castleTarget(rook, c, occ), row, n);
 }
 
 // The generators are compiled once per colour, so every colour test and table offset is a constant.

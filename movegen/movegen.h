@@ -12,6 +12,8 @@ extern int movenum[64];
 // Returns 0 when not in check, else the result of generateCheckEsc (1 single, 2+ double check).
 int generateMoves(Bitboard ch, int c, int p);
 int generateCaps(Bitboard ch, int c, int p);
+// The number of moves generateMoves(ch, c, p) lists, without listing them.
+int countMoves(Bitboard ch, int c);
 
 inline void registerCaps(int word, Bitboard targets, int* row, int* num) {
     while (targets) {

@@ -3,17 +3,35 @@
 
 namespace mirefold {
 
-// Leaves are counted in bulk one ply above them: the size of the legal move list.
+namespace {
+
+// attacked(k, c) for the king, looking along its lines only when an opponent's slider stands
+// on them on an empty board: most positions need no slider lookup at all.
+inline Bitboard checkers(int k, int c) {
+    Bitboard e = colorb[c ^ 1], occ = occupancy();
+    Bitboard ch = (pcaps[c * 64 + k] & e & pieceb[PAWN]) | (nmoves[k] & e & pieceb[KNIGHT]);
+    Bitboard straight = e & (pieceb[ROOK] | pieceb[QUEEN]), diagonal = e & (pieceb[BISHOP] | pieceb[QUEEN]);
+    if (rookAttacks(0, k) & straight) ch |= rookAttacks(occ, k) & straight;
+    if (bishopAttacks(0, k) & diagonal) ch |= bishopAttacks(occ, k) & diagonal;
+    return ch;
+}
+
+}  // namespace
+
+// Leaves are counted in bulk one ply above them, without writing their moves.
 std::uint64_t perft(int depth, int c, int ply) {
-    generateMoves(attacked(kingpos[c], c), c, ply);
+    Bitboard ch = checkers(kingpos[c], c);
+    if (depth == 1) return std::uint64_t(countMoves(ch, c));
+    generateMoves(ch, c, ply);
     int n = movenum[ply];
-    if (depth == 1) return std::uint64_t(n);
     std::uint64_t total = 0;
     for (int i = 0; i < n; i++) {
         int m = movelist[ply][i];
-        doMove(m, c);
+        int fl = flags;
+        movePlacement(m, c);
         total += perft(depth - 1, c ^ 1, ply + 1);
-        undoMove(m, c);
+        movePlacement(m, c);
+        flags = fl;
     }
     return total;
 }

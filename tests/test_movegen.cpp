@@ -87,8 +87,21 @@ void walk(int depth, int c, int ply) {
         std::uint64_t h = hashb;
         doMove(m, c);
         ASSERT_FALSE(attacked(kingpos[c], c)) << "move leaves the king in check: " << text(m);
+        test::BoardState played = test::BoardState::now();
         walk(depth - 1, c ^ 1, ply + 1);
         undoMove(m, c);
+        // Perft's make and take-back: the same placement and flags, the rest left alone.
+        test::BoardState before = test::BoardState::now();
+        movePlacement(m, c);
+        test::BoardState light = test::BoardState::now();
+        EXPECT_EQ(std::memcmp(light.pieces, played.pieces, sizeof light.pieces), 0) << text(m);
+        EXPECT_EQ(std::memcmp(light.colours, played.colours, sizeof light.colours), 0) << text(m);
+        EXPECT_TRUE(light.kings[0] == played.kings[0] && light.kings[1] == played.kings[1]) << text(m);
+        EXPECT_EQ(light.fl, played.fl) << text(m);
+        EXPECT_TRUE(light.hash == before.hash && light.material == before.material && light.cnt == before.cnt);
+        movePlacement(m, c);
+        flags = before.fl;
+        ASSERT_TRUE(test::BoardState::now() == before) << text(m);
         ASSERT_EQ(std::memcmp(pieces, pieceb, sizeof pieces), 0) << text(m);
         ASSERT_EQ(std::memcmp(colours, colorb, sizeof colours), 0) << text(m);
         ASSERT_EQ(fl, flags);
@@ -157,6 +170,21 @@ TEST(MoveOrder, GroupsPromotionsAndCastling) {
         // Captures-only: bishops before rooks.
         {"4k3/8/8/3p4/8/1B3R2/8/4K3 w - - 0 1", true, {"b3d5"}},
         {"4k3/8/r4n2/8/3B4/8/8/R3K3 w - - 0 1", true, {"d4f6", "a1a6"}},
+        // Black: the promoting pawn first by square, captures before pushes; a pawn's double
+        // step has the lower square and comes before its single step; castling follows the
+        // moves of its corner rook.
+        {"r3k2r/p6p/8/8/2Pp4/8/1p6/R3K3 b kq c3 0 1", false,
+         {"e8d7",  "e8e7",  "e8f7",  "e8d8",  "e8f8",  "b2a1q", "b2a1n", "b2a1r", "b2a1b", "b2b1q",
+          "b2b1n", "b2b1r", "b2b1b", "d4c3",  "d4d3",  "a7a5",  "a7a6",  "h7h5",  "h7h6",  "a8b8",
+          "a8c8",  "a8d8",  "e8c8",  "h8f8",  "h8g8",  "e8g8"}},
+        // Pinned pawns come after every free pawn (c4 after a2, before e2) and before the
+        // knights: the file-pinned one pushes, the diagonal-pinned one takes its pinner.
+        {"4r1k1/8/8/8/2P5/6b1/P3PP1N/4K3 w - - 0 1", false,
+         {"e1d1", "e1f1", "e1d2", "a2a3", "a2a4", "c4c5", "e2e3", "e2e4", "f2g3", "h2f1", "h2f3", "h2g4"}},
+        // Pinned sliders come after the queens, by square whatever their kind, each along its line.
+        {"k7/8/8/b7/8/8/3B2PP/r1R1K2Q w - - 0 1", false,
+         {"e1d1", "e1f1", "e1e2", "e1f2", "g2g3", "g2g4", "h2h3", "h2h4", "h1f1", "h1g1", "c1a1", "c1b1",
+          "c1d1", "d2a5", "d2c3", "d2b4"}},
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
@@ -314,4 +342,110 @@ TEST(Evasions, ListsExactlyTheLegalAnswers) {
     // Queen check along the long diagonal: every free piece reaching b2..g7 blocks.
     ASSERT_TRUE(test::setFen("7q/8/8/8/8/8/7k/K1R5 w - - 0 1"));
     EXPECT_EQ(listed(), (std::vector<std::string>{"a1b1", "a1a2", "c1c3"}));
+}
+
+TEST(MoveOrder, EvasionsInGenerationOrder) {
+    struct Case {
+        const char* fen;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        // Pawn check: king moves (its capture first), captures of the checker by square
+        // (rook d1, knight b4, pawn c4), then en passant of the checking pawn by square.
+        {"4k3/8/8/2PpP3/1NP1K3/8/8/3R4 w - d6 0 1",
+         {"e4d5", "e4d3", "e4e3", "e4f3", "e4d4", "e4f4", "e4f5", "d1d5", "b4d5", "c4d5", "c5d6", "e5d6"}},
+        // Rook check along the rank: king moves, captures of the checker, then square by square
+        // from b4 to g4 the pieces reaching it by square, then the pawn's step, then its double step.
+        {"7k/8/8/1N6/K6r/2P5/BP1P2N1/3BQ1B1 w - - 0 1",
+         {"a4a3", "a4b3", "a4a5", "e1h4", "g2h4", "b2b4", "a2c4", "c3c4", "g1d4", "b5d4", "d2d4", "e1e4",
+          "g2f4", "d1g4"}},
+        // Black blocks by a double step and by a single step.
+        {"8/1p6/2p5/R6k/8/8/8/K7 b - - 0 1", {"h5g4", "h5h4", "h5g6", "h5h6", "b7b5", "c6c5"}},
+        // A promoting pawn takes the checker and blocks, four ways each.
+        {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1",
+         {"c8b7", "c8c7", "c8d7", "e7f8q", "e7f8n", "e7f8r", "e7f8b", "e7e8q", "e7e8n", "e7e8r", "e7e8b"}},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        ASSERT_NE(attacked(kingpos[onmove], onmove), 0u) << cs.fen;
+        EXPECT_EQ(listed(), cs.want) << cs.fen;
+        EXPECT_EQ(listed(true), cs.want) << "in check the capture generator lists the same: " << cs.fen;
+    }
+}
+
+namespace {
+
+// Walks the tree to depth >= 1, checking at every node that the counter gives the length of
+// the generated list; returns the leaves. Stops at the first disagreement, naming the line.
+std::uint64_t countedWalk(int depth, int c, int ply, std::vector<int>& line) {
+    Bitboard ch = attacked(kingpos[c], c);
+    generateMoves(ch, c, ply);
+    int n = movenum[ply];
+    if (countMoves(ch, c) != n) {
+        std::string moves;
+        for (int m : line) moves += text(m) + " ";
+        ADD_FAILURE() << "counted " << countMoves(ch, c) << ", listed " << n << " after: " << moves;
+        return 0;
+    }
+    if (depth == 1) return std::uint64_t(n);
+    std::uint64_t total = 0;
+    for (int i = 0; i < n && !::testing::Test::HasFailure(); i++) {
+        int m = movelist[ply][i];
+        line.push_back(m);
+        doMove(m, c);
+        total += countedWalk(depth - 1, c ^ 1, ply + 1, line);
+        undoMove(m, c);
+        line.pop_back();
+    }
+    return total;
+}
+
+}  // namespace
+
+TEST(CountMoves, EqualsTheListAtEveryNodeOfPerftTrees) {
+    struct Case {
+        const char* fen;
+        int depth;
+        std::uint64_t leaves;  // published
+    };
+    const Case cases[] = {
+        {sfen, 4, 197281},
+        {KIWIPETE, 3, 97862},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+        {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 3, 9467},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890},
+        // En passant: taking would expose the king along the rank; a pawn pinned on the
+        // diagonal takes along it; taking gives check; a discovered check.
+        {"3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1", 6, 1134888},
+        {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", 5, 117741},
+        {"4k3/2b5/8/3pP3/8/8/7K/8 w - d6 0 1", 5, 34216},
+        {"8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", 6, 1440467},
+        {"8/8/4k3/8/2p5/8/B2P2K1/8 w - - 0 1", 6, 1015133},
+        // Castling: giving check, rights lost with the rooks, through attacked squares.
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", 6, 661072},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", 6, 803711},
+        {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1", 4, 1274206},
+        {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", 4, 1720476},
+        // Promotions out of and into check, double and discovered checks, mates and stalemates.
+        {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", 6, 3821001},
+        {"8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", 5, 1004658},
+        {"4k3/1P6/8/8/8/8/K7/8 w - - 0 1", 6, 217342},
+        {"8/P1k5/K7/8/8/8/8/8 w - - 0 1", 6, 92683},
+        {"K1k5/8/P7/8/8/8/8/8 w - - 0 1", 6, 2217},
+        {"8/k1P5/8/1K6/8/8/8/8 w - - 0 1", 7, 567584},
+        {"8/8/2k5/5q2/5n2/8/5K2/8 b - - 0 1", 4, 23527},
+        // Double check with a queen that could take either checker; a king whose one free
+        // square the other king guards (Stockfish 15.1 counts).
+        {"4k3/8/8/3Q4/8/5n2/8/r3K3 w - - 0 1", 4, 19760},
+        {"8/8/8/8/8/8/PP6/K1k5 w - - 0 1", 6, 8768},
+    };
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
+        std::vector<int> line;
+        EXPECT_EQ(countedWalk(cs.depth, onmove, 0, line), cs.leaves) << cs.fen;
+        ASSERT_FALSE(HasFailure()) << cs.fen;
+        EXPECT_EQ(perft(cs.depth, onmove, 0), cs.leaves) << cs.fen;
+    }
 }

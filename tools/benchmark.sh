@@ -27,7 +27,7 @@
 #   perft:  position, depth, nodes, "ok" when Mirefold, Stockfish and the
 #           published count agree (else "WRONG"), Mirefold's and Stockfish's
 #           time and Mnps, ratio = Mirefold's Mnps / Stockfish's, the target
-#           (ratio >= 1.50) and "met"/"not met"; the row "overall" is total
+#           (ratio >= 2.00) and "met"/"not met"; the row "overall" is total
 #           nodes over the total of the fastest times.
 #   bench:  build, program, signature, "ok" or "WRONG", time ms, knps, the
 #           target (>= 5000 knps on x64; none on x86) and "met"/"not met".
@@ -198,7 +198,7 @@ row() {  # name depth published count mf_nodes mf_us sf_nodes sf_us
   awk -v name="$1" -v d="$2" -v n="$3" -v ok="$4" -v mn="$5" -v m="$6" -v sn="$7" -v s="$8" 'BEGIN {
     mm = m > 0 ? mn / m : 0; sm = s > 0 ? sn / s : 0; ratio = sm > 0 ? mm / sm : 0
     printf "%-10s %5s %11s %5s | %10.3f %8.1f | %11.3f %8.1f | %5.2f %7s %s\n", name, d, n, ok,
-      m / 1e6, mm, s / 1e6, sm, ratio, ">= 1.50", (ok == "WRONG" ? "-" : ratio >= 1.5 ? "met" : "not met") }'
+      m / 1e6, mm, s / 1e6, sm, ratio, ">= 2.00", (ok == "WRONG" ? "-" : ratio >= 2 ? "met" : "not met") }'
 }
 for c in "${cases[@]}"; do
   IFS='|' read -r name d fen expect <<<"$c"
