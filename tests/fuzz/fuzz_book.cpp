@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static char path[64];
     if (!path[0]) {
         initTables();
-        std::snprintf(path, sizeof path, "/tmp/mirefold-fuzz-book-%d.pgn", int(getpid()));
+        // In memory where the system has it: a file on disk costs more than the loading.
+        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::snprintf(path, sizeof path, "%s/mirefold-fuzz-book-%d.pgn", dir, int(getpid()));
     }
     FILE* f = std::fopen(path, "wb");
     if (!f) return 0;
