@@ -52,16 +52,28 @@ fi
 xvfb_pid="" xboard_pid=""
 cleanup() {
   [ -n "$xboard_pid" ] && kill -KILL -- "-$xboard_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  # Waiting for the server frees its display before anything else asks for one.
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
 
-mkfifo "$out/display.fifo" 2>/dev/null || { rm -f "$out/display.fifo"; mkfifo "$out/display.fifo"; }
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display.fifo" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# Xvfb picks a free display and writes its number; a server that is still going away can make
+# the first choice unusable, so the display is tried before use, and a new server started if
+# it does not answer.
 display=""
-read -r -t 20 display <"$out/display.fifo" || true
-rm -f "$out/display.fifo"
+for attempt in 1 2 3; do
+  rm -f "$out/display.fifo"
+  mkfifo "$out/display.fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display.fifo" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  display=""
+  read -r -t 20 display <"$out/display.fifo" || true
+  rm -f "$out/display.fifo"
+  [ -n "$display" ] && DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid="" display=""
+  sleep 1
+done
 [ -n "$display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$display"
 
