@@ -9,7 +9,6 @@
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
-#include "protocol/analyze.h"
 #include "protocol/commands.h"
 #include "protocol/game.h"
 #include "protocol/loop.h"

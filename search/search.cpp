@@ -4,7 +4,6 @@
 
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "protocol/analyze.h"
 #include "protocol/game.h"
 #include "protocol/ponder.h"
 #include "search/driver.h"
