@@ -8,10 +8,7 @@
 #include "movegen/movegen.h"
 #include "protocol/game.h"
 #include "protocol/loop.h"
-#include "protocol/ponder.h"
 #include "search/driver.h"
-#include "search/eval.h"
-#include "search/quiesce.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -46,11 +43,8 @@ void analyzePosition() {
     generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
     // Nothing to analyse without a legal move, or in a record without room for a search.
     if (movenum[0] > 0 && (count & 0x3FF) < MAXGAMEPLY) {
-        value[0] = iter = sabort = 0;
-        eval1 = 0;
-        nodes = qnodes = 0;
+        beginSearch();
         pondering = 0;
-        starttime = getTime();
         SearchLimits limits;  // no clock: only a line, the depth limit or a mate ends it
         limits.depth = sd;
         // A line stops the analysis only when the position changes: the cut-short iteration's

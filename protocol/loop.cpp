@@ -89,26 +89,20 @@ int mainLoop() {
             // an analysis that has finished waits for the next line.
             analyzePosition();
             r = input(onmove);
-            if (r > 0) engine = -1;
-            if (r == CMD_QUIT) return 0;
-            if (r == CMD_REMOVE && (count & 0x3FF) - setupply >= 2) {
-                undo();
-                undo();
+        } else {
+            if (engine == onmove && (count & 0x3FF) >= MAXGAMEPLY) {
+                // No room for another move (a set-up position at the last ply): the game is over.
+                std::printf("1/2-1/2 {Game too long}\n");
+                engine = -1;
+                r = GAME_TOO_LONG;
+            } else if (engine == onmove) {
+                // Without a legal move calc plays nothing and returns the result, so a line is read next.
+                r = calc(sd, ttime);
+            } else if (r == GAME_ON && ponder && engine != -1 && !book) {
+                r = doponder(onmove);
             }
-            continue;
+            if (!ponder || book || engine == -1 || r != GAME_ON) r = input(onmove);
         }
-        if (engine == onmove && (count & 0x3FF) >= MAXGAMEPLY) {
-            // No room for another move (a set-up position at the last ply): the game is over.
-            std::printf("1/2-1/2 {Game too long}\n");
-            engine = -1;
-            r = GAME_TOO_LONG;
-        } else if (engine == onmove) {
-            // Without a legal move calc plays nothing and returns the result, so a line is read next.
-            r = calc(sd, ttime);
-        } else if (r == GAME_ON && ponder && engine != -1 && !book) {
-            r = doponder(onmove);
-        }
-        if (!ponder || book || engine == -1 || r != GAME_ON) r = input(onmove);
         if (r > 0) engine = -1;  // a move read from the input ended the game
 
         switch (r) {

@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -24,8 +23,6 @@
 #include "protocol/notation.h"
 #include "protocol/ponder.h"
 #include "search/driver.h"
-#include "search/eval.h"
-#include "search/quiesce.h"
 #include "search/search.h"
 
 namespace mirefold {
@@ -431,17 +428,13 @@ bool cmdGo(const char* s) {
     readGo(s, &go);
     const SearchLimits limits = goLimits(go);
 
-    value[0] = iter = sabort = 0;
-    eval1 = 0;
-    nodes = qnodes = 0;
+    beginSearch();
     stopasked = quitasked = false;
     reportedpv = 0;
     generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
     const int firstLegal = movenum[0] == 0 ? 0 : rootfiltern ? rootfilter[0] : movelist[0][0];
 
     pondering = go.ponder ? 1 : 0;
-    starttime = getTime();
-    std::srand(unsigned(std::uint32_t(starttime)));  // the book's choice, as in calc
     int best = 0, reply = 0;
     bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
     if (!firstLegal) {

@@ -69,6 +69,14 @@ TimeLimits moveTimeLimits(std::uint64_t perMove) {
     return {NO_LIMIT, perMove > 2 * margin ? perMove - margin : perMove / 2};
 }
 
+void beginSearch() {
+    value[0] = iter = sabort = 0;
+    eval1 = 0;
+    nodes = qnodes = 0;
+    starttime = getTime();
+    std::srand(unsigned(std::uint32_t(starttime)));
+}
+
 void iterate(const SearchLimits& limits) {
     const Bitboard ch = attacked(kingpos[onmove], onmove);
     const int depth = limits.depth < 1 ? 1 : limits.depth > MAXITER ? MAXITER : limits.depth;
@@ -111,9 +119,7 @@ int calc(int depth, int tm) {
 
     // Step 1. Checkers, counters, and the legal moves of the root.
     const Bitboard ch = attacked(kingpos[onmove], onmove);
-    value[0] = iter = sabort = 0;
-    eval1 = 0;
-    nodes = qnodes = 0;
+    beginSearch();
     turnended = 0;
     generateMoves(ch, onmove, 0);
     const int rootMoves = movenum[0];
@@ -130,8 +136,6 @@ int calc(int depth, int tm) {
         limits.time = allocateTime(tm, played, mps, incms);
         limits.moveAtOnce = tm <= 0;
     }
-    starttime = getTime();
-    std::srand(unsigned(std::uint32_t(starttime)));
 
     // Step 3. Book move, else iterative deepening. At least one iteration always runs, so no
     // stale principal variation of an earlier search is played, and at most 63 fit in `value`.

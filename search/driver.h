@@ -45,8 +45,12 @@ TimeLimits clockLimits(int tm, std::int64_t movestogo, int incrementMs);
 // interval and the reply, and no soft limit.
 TimeLimits moveTimeLimits(std::uint64_t perMove);
 
+// A search begins: its counters cleared and its clock started (starttime), which also seeds
+// the book's random choice.
+void beginSearch();
+
 // Iterative deepening on the position on the board (side to move, which has a legal move),
-// with starttime set by the caller: fills pv, value and iter and reports each iteration.
+// with starttime set by beginSearch: fills pv, value and iter and reports each iteration.
 void iterate(const SearchLimits& limits);
 
 // One engine decision of the xboard front end: book move or iterative deepening,

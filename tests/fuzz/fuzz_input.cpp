@@ -8,6 +8,7 @@
 #include "board/fen.h"
 #include "board/bitboard.h"
 #include "book/book.h"
+#include "fuzz_lines.h"
 #include "invariants.h"
 #include "protocol/analyze.h"
 #include "protocol/commands.h"
@@ -58,13 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pos = 0;
     while (pos < size) {
         char line[256];
-        std::size_t n = 0;
-        while (pos < size && n < 254) {
-            char ch = char(data[pos++]);
-            line[n++] = ch;
-            if (ch == '\n') break;
-        }
-        line[n] = '\0';
+        test::nextLine(data, size, &pos, line, 254);
         int r = protV2(line);
         if (r == CMD_NONE) {
             int m;

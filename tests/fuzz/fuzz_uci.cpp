@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_lines.h"
 #include "invariants.h"
 #include "protocol/analyze.h"
 #include "protocol/game.h"
@@ -51,13 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pos = 0;
     while (pos < size) {
         char line[600];
-        std::size_t n = 0;
-        while (pos < size && n < 500) {
-            char ch = char(data[pos++]);
-            if (ch == '\n') break;
-            line[n++] = ch;
-        }
-        line[n] = '\0';
+        std::size_t n = test::nextLine(data, size, &pos, line, 500);
+        if (n && line[n - 1] == '\n') line[n - 1] = '\0';
         if (mentionsGo(line)) std::strcat(line, " nodes 3000");
         std::strcat(line, "\n");
         if (!uciCommand(line)) break;
