@@ -34,13 +34,16 @@ void newGame() {
 // In place of clearHashTables and initBoardTables (the link wraps them, see CMakeLists.txt).
 // Nothing here reads the transposition tables, so there is nothing to clear. The board tables
 // are filled once; a refill gives the same tables except for the hash keys, which continue the
-// generator's sequence, so later calls make only the keys.
+// generator's sequence. What matters here is only that every key changes, so that a position
+// key left over from the old keys fails the check: later calls step each key through an odd
+// multiplier (a bijection, so no two keys can become equal) instead of running the
+// generator's 8192 draws, which took most of the time of inputs with many "new" lines.
 extern "C" void __real__ZN8mirefold15initBoardTablesEv();
 extern "C" void __wrap__ZN8mirefold15clearHashTablesEv() {}
 extern "C" void __wrap__ZN8mirefold15initBoardTablesEv() {
     static bool filled = false;
     if (filled) {
-        initHashKeys();
+        for (std::uint64_t& key : hashxor) key = key * 0x9E3779B97F4A7C15u + 1;
         return;
     }
     __real__ZN8mirefold15initBoardTablesEv();
