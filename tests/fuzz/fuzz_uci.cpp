@@ -32,7 +32,16 @@ bool mentionsGo(const char* line) {
     return false;
 }
 
+const char* const NO_BOOK = "/nonexistent/mirebook.pgn";
+
 }  // namespace
+
+// In place of the book loader (the link wraps it, see CMakeLists.txt): "startpos" and
+// "ucinewgame" load the book again each time, and here they must find none (the book has a
+// fuzzer of its own). Pointing the loader at a missing file leaves the working directory alone,
+// which the fuzzer's own relative paths (corpus, merge) need.
+extern "C" void __real__ZN8mirefold9_readbookEPKc(const char* name);
+extern "C" void __wrap__ZN8mirefold9_readbookEPKc(const char*) { __real__ZN8mirefold9_readbookEPKc(NO_BOOK); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool ready = false;
@@ -40,10 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         initTables();
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
-        // No book: "startpos" and "ucinewgame" load it again each time (the book has a fuzzer
-        // of its own).
-        char dir[] = "/tmp/mirefold-fuzz-uci-XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
         pollinput = 0;
         uciBegin();
         ready = true;
