@@ -1,20 +1,22 @@
 // Cutting a fuzzer's input into lines, as a line reader hands them over.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace mirefold::test {
 
 // The next line of data from *pos into line (room for max + 1 bytes): at most max bytes, its
 // '\n' included when it has one within them, then a terminating zero. Returns its length.
 inline std::size_t nextLine(const std::uint8_t* data, std::size_t size, std::size_t* pos, char* line, std::size_t max) {
-    std::size_t n = 0;
-    while (*pos < size && n < max) {
-        char ch = char(data[(*pos)++]);
-        line[n++] = ch;
-        if (ch == '\n') break;
-    }
+    // memchr and memcpy rather than a byte loop: the sanitizers then check a range, not each byte.
+    const std::uint8_t* from = data + *pos;
+    std::size_t n = std::min(max, size - *pos);
+    if (const void* end = std::memchr(from, '\n', n)) n = std::size_t(static_cast<const std::uint8_t*>(end) - from) + 1;
+    std::memcpy(line, from, n);
     line[n] = '\0';
+    *pos += n;
     return n;
 }
 
