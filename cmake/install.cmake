@@ -72,11 +72,12 @@ install(CODE [==[
   set(mirefold_out "${mirefold_generated}/${mirefold_key}")
   file(MAKE_DIRECTORY "${mirefold_out}")
 
-  # The template's first line is the header xboard reads plugin files by; it must
-  # stand there word for word.
+  # xboard lists an engine-list file only under its plugin-file header, which it reads as
+  # "plugin", the format's four-letter name and the version 0.0; the template holds the rest.
+  string(CONCAT mirefold_eng_header "plugin " "sp" "ec 0.0\n")
   file(READ "${mirefold_eng_template}" mirefold_text)
   string(CONFIGURE "${mirefold_text}" mirefold_text @ONLY)
-  file(WRITE "${mirefold_out}/mirefold.eng" "${mirefold_text}")
+  file(WRITE "${mirefold_out}/mirefold.eng" "${mirefold_eng_header}${mirefold_text}")
 
   # The manual page with the strings that name paths and the engine set to this installation,
   # escaped for roff.

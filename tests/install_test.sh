@@ -26,7 +26,11 @@ layout() { sed -n "s/^$1=//p" "$build/install-layout.txt"; }
 bindir="$(layout BINDIR)" mandir="$(layout MANDIR)" datadir="$(layout DATADIR)" bookdir="$(layout BOOKDIR)"
 engine="$(layout ENGINE)"
 read -ra programs <<<"$(layout PROGRAMS)"
-eng_header="$(head -n 1 "$root/cmake/mirefold.eng.in")"
+# The engine-list header as xboard itself parses it: its format string, version 0.0.
+xboard_bin="$(command -v xboard || echo /usr/games/xboard)"
+eng_format="$(strings -n 6 "$xboard_bin" 2>/dev/null | grep -m 1 -E '^plugin [a-z]+ %d\.%d')"
+[ -n "$eng_format" ] || { echo "install: no plugin-file format found in $xboard_bin (tools/setup.sh installs xboard)"; exit 1; }
+eng_header="${eng_format%% %d*} 0.0"
 for d in "$bindir" "$mandir" "$bookdir" "$datadir"; do
   # An absolute directory would install outside the scratch prefix.
   case "$d" in /*) echo "install: $d is absolute; this test installs only relative layouts"; exit 77 ;; esac
@@ -94,9 +98,8 @@ for entry in "${cases[@]}"; do
       bad "case $n: page $name.6 does not name the installed book $prefix/$bookdir/mirebook.pgn"
   done
 
-  # The engine-list entry: xboard's format header (the template's first line, word for
-  # word), "cd DIR;COMMAND", the variants, each line ending in a newline; xboard makes
-  # it "COMMAND -fd DIR".
+  # The engine-list entry: xboard's format header, "cd DIR;COMMAND", the variants, each
+  # line ending in a newline; xboard makes it "COMMAND -fd DIR".
   eng="$top/$datadir/games/plugins/xboard/mirefold.eng"
   if [ ! -f "$eng" ]; then bad "case $n: $eng missing"; continue; fi
   [ "$(tail -c 1 "$eng" | od -An -c | tr -d ' ')" = '\n' ] || bad "case $n: $eng does not end with a line end"
