@@ -8,7 +8,7 @@
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/attack.h"
-#include "protocol/game.h"
+#include "game/record.h"
 
 namespace mirefold {
 
@@ -76,7 +76,7 @@ bool readPlacement(const char* field, std::size_t len, Placement* pl) {
             return false;
         }
     }
-    return true;
+    return rank == 0;  // fewer than eight ranks
 }
 
 // Force that fits a side's army: promotions only from missing pawns, so material and move lists stay bounded.
@@ -141,6 +141,12 @@ bool _parse_fen(const char* fen) {
         }
     }
 
+    // The en passant field is "-" or a square of the board; one off the board is no FEN.
+    if (len[3] > 0 && !(len[3] == 1 && field[3][0] == '-') &&
+        !(len[3] == 2 && field[3][0] >= 'a' && field[3][0] <= 'h' && field[3][1] >= '1' && field[3][1] <= '8')) {
+        installPlacement(saved);
+        return false;
+    }
     // An en passant square counts only behind a pawn that can just have advanced two squares.
     int ep = 0;
     if (len[3] == 2 && field[3][0] >= 'a' && field[3][0] <= 'h' && field[3][1] >= '1' && field[3][1] <= '8') {
@@ -177,6 +183,7 @@ bool _parse_fen(const char* fen) {
     int ply = count & 0x3FF;
     for (int i = 0; i < ply; i++) hstack[i] = 0;
     setupply = ply;
+    recordbase = 0;
     return true;
 }
 

@@ -11,9 +11,9 @@
 
 #include "board/bitboard.h"
 #include "board/fen.h"
-#include "protocol/game.h"
-#include "protocol/loop.h"
-#include "protocol/notation.h"
+#include "game/notation.h"
+#include "game/record.h"
+#include "search/order.h"
 
 namespace mirefold {
 
@@ -30,6 +30,13 @@ constexpr int LINEBUF = 256, LINEREAD = 255;
 constexpr int TOKENMAX = 63;
 // Colour mark of a line that takes no part in play.
 constexpr int NOTINPLAY = 2;
+
+// The tables as the last load left them, for restartBook; and how many game moves the load
+// made, each of which aged the move-ordering tables.
+int loadedflag[BOOKLINES];
+int loadedcount[3];
+int loadmoves = 0;
+bool loaded = false;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
 
@@ -84,6 +91,7 @@ int readLineMove(char* text, int c, bool* inStep) {
         return 0;
     }
     execMove(m);
+    ++loadmoves;
     return m;
 }
 
@@ -116,6 +124,7 @@ void readMoveLine(const char* line, int g) {
 
 void _readbook(const char* name) {
     book = 0;
+    loadmoves = 0;
     bkcount[0] = bkcount[1] = bkcount[2] = 0;
     for (int g = 0; g < BOOKLINES; g++) bkflag[g] = NOTINPLAY;
 
@@ -134,10 +143,25 @@ void _readbook(const char* name) {
     // A mark set by tag lines after the last move line belongs to no line.
     for (int i = g; i < BOOKLINES; i++) bkflag[i] = NOTINPLAY;
 
+    std::memcpy(loadedflag, bkflag, sizeof bkflag);
+    std::memcpy(loadedcount, bkcount, sizeof bkcount);
+    loaded = true;
     _parse_fen(sfen);
     book = bkcount[0] > 0 || bkcount[1] > 0 ? 1 : 0;
-    engine = 1;
-    sd = 32;
+}
+
+void restartBook() {
+    if (!loaded) {
+        _readbook(bookFile);
+        return;
+    }
+    std::memcpy(bkflag, loadedflag, sizeof bkflag);
+    std::memcpy(bkcount, loadedcount, sizeof bkcount);
+    // A load ages the ordering tables once per move; after 127 agings the killers all hold the
+    // last one's move and further agings change nothing.
+    for (int i = 0; i < loadmoves && i < 128; ++i) ageOrdering();
+    _parse_fen(sfen);
+    book = bkcount[0] > 0 || bkcount[1] > 0 ? 1 : 0;
 }
 
 int bookMove(int c, int p) {

@@ -11,8 +11,11 @@ extern int bkflag[BOOKLINES];  // 0/1 engine's colour in that game, 2 not in pla
 extern int bkcount[3];
 extern int book;               // 1 while the book is in use
 
-// Loads the book; leaves the initial position set up, engine = 1, sd = 32.
+// Loads the book; leaves the initial position set up.
 void _readbook(const char* name);
+// The book as the last load left it, without reading the file again, and the initial position:
+// the same tables, position and ordering tables as a new load of an unchanged file gives.
+void restartBook();
 // Book step of the search driver for side c at ply p: a move, or 0 (book switched off when c has no line).
 int bookMove(int c, int p);
 // Drops the lines that do not continue with move m played to reach ply p.

@@ -1,14 +1,18 @@
 // Analyze mode of the analysis edition, and the table set-up routine both editions run.
 #include "protocol/analyze.h"
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
+#include "game/notation.h"
+#include "io/clock.h"
 #include "movegen/movegen.h"
-#include "protocol/game.h"
-#include "protocol/loop.h"
+#include "protocol/xboard.h"
 #include "search/driver.h"
+#include "search/quiesce.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -18,9 +22,16 @@ int analyze = 0;
 
 namespace {
 
+// An analysis runs to this depth (kept within the driver's 63 iterations) unless a line, a
+// mate or the lack of a move ends it; the game's "sd" stays for the games that follow.
+constexpr int ANALYSIS_DEPTH = 86;
+
 // The position the last analysis finished on (its key and ply), so that it is not repeated.
 std::uint64_t finishedKey = 0;
 bool finished = false;
+// The root's legal moves of the current (or last) analysis, and its time when it finished.
+int rootMoves = 0;
+std::uint64_t finishedTime = 0;
 
 std::uint64_t analysisKey() { return positionKey(onmove) ^ std::uint64_t(count); }
 
@@ -32,7 +43,6 @@ std::uint64_t analysisKey() { return positionKey(onmove) ^ std::uint64_t(count);
 void initTables() {
     initBoardTables();
     clearHashTables();
-    irbuf[0] = 0;
 }
 
 void restartAnalysis() { finished = false; }
@@ -41,21 +51,41 @@ void analyzePosition() {
     if (finished && finishedKey == analysisKey()) return;
     const std::uint64_t key = analysisKey();
     generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    // Nothing to analyse without a legal move, or in a record without room for a search.
-    if (movenum[0] > 0 && (count & 0x3FF) < MAXGAMEPLY) {
-        beginSearch();
+    rootMoves = movenum[0];
+    beginSearch();
+    // Nothing to analyse without a legal move.
+    if (rootMoves > 0) {
         pondering = 0;
+        busy = Busy::ANALYSING;
         SearchLimits limits;  // no clock: only a line, the depth limit or a mate ends it
-        limits.depth = sd;
+        limits.depth = ANALYSIS_DEPTH;
         // A line stops the analysis only when the position changes: the cut-short iteration's
         // line would be of the position before.
         limits.reportAborted = false;
         limits.pollBeforeReport = true;
         iterate(limits);
-        if (sabort) return;  // stopped by a line, which waits in irbuf
+        busy = Busy::IDLE;
+        if (sabort) return;  // stopped by a line, which waits for the loop
     }
+    finishedTime = getTime() - starttime;
     finished = true;
     finishedKey = key;
+}
+
+// "stat01: TIME NODES PLY MOVESLEFT TOTALMOVES MOVE": centiseconds, nodes, the iteration, the
+// root moves still to search in it and their total, and the one being searched.
+void reportStatus() {
+    bool running = busy == Busy::ANALYSING;
+    std::uint64_t elapsed = running ? getTime() - starttime : finishedTime;
+    int done = running ? rootmovenumber : rootMoves;
+    int left = rootMoves - done > 0 ? rootMoves - done : 0;
+    std::printf("stat01: %" PRIu64 " %" PRIu64 " %d %d %d", elapsed / 10, nodes + qnodes, iter, left, rootMoves);
+    if (running && rootmove) {
+        char text[6];
+        moveText(rootmove, text);
+        std::printf(" %s", text);
+    }
+    std::printf("\n");
 }
 
 }  // namespace mirefold

@@ -1,5 +1,5 @@
 // The edition is fixed when the program is built: MIREFOLD_ANALYSIS=1 adds analyze mode.
-#include "protocol/commands.h"
+#include "protocol/xboard.h"
 
 #ifndef MIREFOLD_ANALYSIS
 #define MIREFOLD_ANALYSIS 1

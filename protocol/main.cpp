@@ -1,15 +1,20 @@
 // Entry point: start-up, the command line, then the protocol the first line asks for, until
 // "quit" or end of input.
-#include "protocol/loop.h"
-#include "protocol/ponder.h"
+#include "io/input.h"
+#include "protocol/startup.h"
 #include "protocol/uci.h"
+#include "protocol/xboard.h"
 
 int main(int argc, char** argv) {
     using namespace mirefold;
     startup();
     applyCommandLine(argc, argv);
-    // "uci" makes this a UCI engine for the whole run; any other line is the xboard engine's
-    // first line, which its loop reads from irbuf.
-    if (readLine(irbuf) < 0) return 0;
-    return isUciHandshake(irbuf) ? uciLoop() : mainLoop();
+    // A first line in UCI ("uci", or another UCI command, as some interfaces send before it)
+    // makes this a UCI engine for the whole run; any other line is the xboard engine's first.
+    static char first[UCI_LINE + 1];
+    LineRead r = readLine(first, sizeof first);
+    if (r == LineRead::END) return 0;
+    if (r == LineRead::LINE && isUciLine(first)) return uciLoop(first);
+    if (r == LineRead::LINE) keepLine(first);
+    return mainLoop();
 }

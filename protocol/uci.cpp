@@ -1,8 +1,8 @@
 // The UCI front end. The interface sends the whole game with each "position"; the engine plays
-// those moves on its game record (so that repetitions and the book follow them), searches with
-// the shared driver on "go" and answers with "bestmove". During a search the poll reads the
-// waiting lines: "stop", "ponderhit", "isready" and "quit" act at once, every other line waits
-// in a small queue and is carried out, in order, once the search has ended.
+// those moves on its game record (so that repetitions and the book follow them), chooses its
+// move with the shared driver on "go" and answers with "bestmove". During a search the poll
+// reads every waiting line: "stop", "ponderhit", "isready" and "quit" act at once, every other
+// line waits in a queue and is carried out, in order, once the search has ended.
 #include "protocol/uci.h"
 
 #include <cinttypes>
@@ -19,10 +19,12 @@
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
-#include "protocol/game.h"
-#include "protocol/notation.h"
-#include "protocol/ponder.h"
+#include "game/notation.h"
+#include "game/record.h"
+#include "io/clock.h"
+#include "io/input.h"
 #include "search/driver.h"
+#include "search/quiesce.h"
 #include "search/search.h"
 
 namespace mirefold {
@@ -31,23 +33,22 @@ namespace {
 
 using std::string_view;
 
-// A line may hold a whole game ("position startpos moves ..."): every ply the record takes, at
-// up to six characters each, fits with room to spare. readLine hands it over in pieces.
-constexpr int LINEMAX = 8192;
+// Room for a line and its terminating zero.
+constexpr std::size_t LINEROOM = UCI_LINE + 1;
 // The driver runs at most this many iterations; a search without a depth limit may use them all.
 constexpr int ALLITERATIONS = 63;
 constexpr int MATE = 32000;
 
 // Lines that arrived during a search and wait until it has ended, oldest first.
-constexpr int QUEUESIZE = 8;
-char queued[QUEUESIZE][LINEMAX];
-int queuefirst = 0, queuecount = 0;
+LineQueue queued;
 
 // What the lines read during the current search asked for.
 bool stopasked = false, quitasked = false;
-// Length of the last reported principal variation: pv[0] keeps it when a later iteration is
-// cut off before any of its moves counts.
-int reportedpv = 0;
+// An iteration of the current search has been reported; when the last info line went out.
+bool reported = false;
+std::uint64_t lastinfo = 0;
+// Progress is reported when an iteration takes longer than this.
+constexpr std::uint64_t PROGRESS_MS = 1000;
 
 // Options. The interface decides when to send "go ponder", so Ponder is only stored.
 bool ponderoption = false;
@@ -65,7 +66,7 @@ const CheckOption options[] = {
 
 // One line of output, written at once.
 [[gnu::format(printf, 1, 2)]] void send(const char* format, ...) {
-    char text[LINEMAX + 256];
+    static char text[LINEROOM + 256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
@@ -142,53 +143,16 @@ int uciMove(string_view w) {
 
 // --- Reading lines ---
 
-enum class Read { LINE, SKIPPED, END };
-
-// One whole line into buf (LINEMAX bytes), put together from readLine's pieces. A line too long
-// for buf is reported and read to its end, and nothing of it is used. The end of input ends a
-// line that has begun.
-Read readUciLine(char* buf) {
-    int used = 0;
-    bool tooLong = false;
-    for (;;) {
-        char piece[256];
-        int n = readLine(piece);
-        if (n < 0) {
-            if (used == 0 && !tooLong) return Read::END;
-            break;
-        }
-        if (!tooLong && used + n < LINEMAX) {
-            std::memcpy(buf + used, piece, std::size_t(n));
-            used += n;
-        } else {
-            tooLong = true;
-        }
-        if (piece[n - 1] == '\n') break;
+// One whole line into buf; false when there is none to carry out (a line too long, reported).
+// *ended is set at the end of input.
+bool readUciLine(char* buf, bool* ended) {
+    *ended = false;
+    switch (readLine(buf, LINEROOM)) {
+    case LineRead::LINE: return true;
+    case LineRead::TOO_LONG: send("info string line longer than %zu characters ignored\n", UCI_LINE); return false;
+    case LineRead::END: *ended = true; return false;
     }
-    if (tooLong) {
-        send("info string line longer than %d characters ignored\n", LINEMAX - 1);
-        return Read::SKIPPED;
-    }
-    buf[used] = 0;
-    return Read::LINE;
-}
-
-void keepForLater(const char* line) {
-    if (queuecount == QUEUESIZE) {
-        send("info string more than %d lines during a search; dropped: %.*s\n", QUEUESIZE, len(withoutEnd(line)),
-             line);
-        return;
-    }
-    std::strcpy(queued[(queuefirst + queuecount) % QUEUESIZE], line);
-    ++queuecount;
-}
-
-bool takeQueued(char* line) {
-    if (queuecount == 0) return false;
-    std::strcpy(line, queued[queuefirst]);
-    queuefirst = (queuefirst + 1) % QUEUESIZE;
-    --queuecount;
-    return true;
+    return false;
 }
 
 // --- Commands ---
@@ -220,9 +184,9 @@ bool cmdIgnore(const char*) { return true; }
 
 bool cmdQuit(const char*) { return false; }
 
-// The initial position with the book read anew, as at start-up and on xboard's "new".
+// The initial position with the book as it was loaded at start-up.
 bool cmdNewgame(const char*) {
-    _readbook(bookFile);
+    restartBook();
     return true;
 }
 
@@ -253,21 +217,19 @@ bool cmdSetoption(const char* s) {
     return true;
 }
 
-// Plays the moves of a "position" line on the game record. At a move that is illegal (or finds
-// the record full) the position before it is kept and the rest of the list is not played.
+// Plays the moves of a "position" line on the game record. At a move that is illegal the
+// position before it is kept and the rest of the list is not played.
 void playMoves(const char* s) {
     int n = 0;
     for (string_view w = nextWord(&s); !w.empty(); w = nextWord(&s), ++n) {
-        bool full = (count & 0x3FF) >= MAXGAMEPLY;
-        int m = full ? 0 : uciMove(w);
-        if (m) {
+        if (int m = uciMove(w)) {
             execMove(m);
             continue;
         }
         int later = 0;
         while (!nextWord(&s).empty()) ++later;
-        send("info string %s %.*s (move %d of the list): the position before it is kept, %d later move(s) not played\n",
-             full ? "no room in the game record for" : "illegal move", len(w), w.data(), n + 1, later);
+        send("info string illegal move %.*s (move %d of the list): the position before it is kept, %d later move(s) not played\n",
+             len(w), w.data(), n + 1, later);
         return;
     }
 }
@@ -277,7 +239,7 @@ void playMoves(const char* s) {
 bool cmdPosition(const char* s) {
     string_view w = nextWord(&s);
     if (w == "startpos") {
-        _readbook(bookFile);
+        restartBook();
         w = nextWord(&s);
     } else if (w == "fen") {
         // The FEN is every word up to "moves".
@@ -416,9 +378,27 @@ void sendBestmove(int m, int ponderMove) {
     send("bestmove %s ponder %s\n", text, reply);
 }
 
-// A line waiting during a search, or while a finished infinite or ponder search waits for its
-// release: 1 stops the search.
-int uciLineWaiting();
+// The lines waiting during a search, or while a finished infinite or ponder search waits for
+// its release: 1 stops the search.
+int uciPoll();
+// One line read (blocking) while a finished search waits for "stop" or "ponderhit".
+void uciWaitForRelease();
+
+// The info line that goes before every bestmove that no iteration has reported.
+void reportChoice(const MoveChoice& choice) {
+    if (!choice.move) {
+        // Nothing to play: mated (mate 0) or stalemated (a draw).
+        send("info depth 0 score %s\n", choice.inCheck ? "mate 0" : "cp 0");
+    } else if (choice.fromBook) {
+        char text[6];
+        moveText(choice.move, text);
+        send("info pv %s string book\n", text);
+    } else if (!reported) {
+        std::uint64_t elapsed = getTime() - starttime, total = nodes + qnodes;
+        send("info time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "\n", elapsed, total,
+             total * 1000 / (elapsed ? elapsed : 1));
+    }
+}
 
 // One "go": a book move or a search; in infinite and ponder mode the move then waits for
 // "stop" or "ponderhit", even when the iterations have run out. False when "quit" (or the
@@ -430,30 +410,17 @@ bool cmdGo(const char* s) {
 
     beginSearch();
     stopasked = quitasked = false;
-    reportedpv = 0;
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    const int firstLegal = movenum[0] == 0 ? 0 : rootfiltern ? rootfilter[0] : movelist[0][0];
-
+    reported = false;
+    lastinfo = starttime;
     pondering = go.ponder ? 1 : 0;
-    int best = 0, reply = 0;
-    bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
-    if (!firstLegal) {
-        best = 0;
-    } else if ((count & 0x3FF) >= MAXGAMEPLY) {
-        send("info string the game record is full: no search\n");
-        best = firstLegal;
-    } else if (int m = useBook && book == 1 ? bookMove(onmove, count & 0x3FF) : 0) {
-        best = m;
-    } else {
-        iterate(limits);
-        best = iter > 0 ? pv[0][0] : firstLegal;
-        if (reportedpv > 1 && best == pv[0][0]) reply = pv[0][1];
-    }
-    while (!stopasked && !quitasked && (go.infinite || pondering)) uciLineWaiting();
+    const bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
+    const MoveChoice choice = chooseMove(limits, useBook);
+    while (!stopasked && !quitasked && (go.infinite || pondering)) uciWaitForRelease();
     pondering = 0;
     rootfiltern = 0;
     if (quitasked) return false;
-    sendBestmove(best, reply);
+    reportChoice(choice);
+    sendBestmove(choice.move, choice.reply);
     return true;
 }
 
@@ -483,15 +450,10 @@ const Command* findCommand(const char** s) {
     return nullptr;
 }
 
-int uciLineWaiting() {
-    static char line[LINEMAX];
-    Read r = readUciLine(line);
-    if (r == Read::END) {
-        quitasked = true;
-        return 1;
-    }
+// What one line read during a search does: 1 stops the search.
+int lineDuringSearch(const char* line) {
     const char* args = line;
-    const Command* c = r == Read::LINE ? findCommand(&args) : nullptr;
+    const Command* c = findCommand(&args);
     if (!c) return 0;
     switch (c->during) {
     case During::STOP: stopasked = true; return 1;
@@ -499,14 +461,53 @@ int uciLineWaiting() {
     // The ponder search becomes the real one, on the clock from the search's start.
     case During::PONDERHIT: pondering = 0; return 0;
     case During::READY: cmdIsready(args); return 0;
-    case During::LATER: keepForLater(line); return 0;
+    case During::LATER: queued.push(line); return 0;
     }
     return 0;
 }
 
+// About once a second of a long iteration: where the search is.
+void reportProgress() {
+    std::uint64_t now = getTime();
+    if (now - lastinfo < PROGRESS_MS) return;
+    lastinfo = now;
+    std::uint64_t elapsed = now - starttime, total = nodes + qnodes;
+    char move[6] = "";
+    if (rootmove) moveText(rootmove, move);
+    send("info depth %d currmove %s currmovenumber %d time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "\n", iter,
+         move, rootmovenumber, elapsed, total, total * 1000 / (elapsed ? elapsed : 1));
+}
+
+int uciPoll() {
+    reportProgress();
+    static char line[LINEROOM];
+    while (lineWaiting()) {
+        // A full queue leaves the rest in the input until the search has ended.
+        if (!queued.hasRoom(LINEROOM)) return 0;
+        bool ended;
+        if (!readUciLine(line, &ended)) {
+            if (!ended) continue;
+            quitasked = true;
+            return 1;
+        }
+        if (lineDuringSearch(line)) return 1;
+    }
+    return 0;
+}
+
+void uciWaitForRelease() {
+    static char line[LINEROOM];
+    bool ended;
+    if (readUciLine(line, &ended))
+        lineDuringSearch(line);
+    else if (ended)
+        quitasked = true;
+}
+
 // The info line of a finished iteration: the same figures as the xboard thinking line.
 void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
-    reportedpv = pvlength[0];
+    reported = true;
+    lastinfo = getTime();
     char text[64 * 6 + 160];
     int n;
     if (score >= MATE - ALLITERATIONS)
@@ -527,12 +528,19 @@ void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t 
 
 }  // namespace
 
-bool isUciHandshake(const char* line) { return nextWord(&line) == "uci"; }
+bool isUciLine(const char* line) {
+    static constexpr string_view onlyUci[] = {"uci", "debug", "isready", "setoption", "register", "ucinewgame",
+                                              "position"};
+    string_view w = nextWord(&line);
+    for (string_view word : onlyUci)
+        if (w == word) return true;
+    // xboard has a bare "go"; UCI's has its words.
+    return w == "go" && isGoWord(nextWord(&line));
+}
 
 void uciBegin() {
     xboardmessages = 0;
-    hooks = {uciLineWaiting, reportIteration};
-    cmdUci(nullptr);
+    hooks = {uciPoll, reportIteration};
 }
 
 bool uciCommand(const char* line) {
@@ -541,14 +549,17 @@ bool uciCommand(const char* line) {
     return !c || c->run(args);
 }
 
-int uciLoop() {
+int uciLoop(const char* first) {
     uciBegin();
-    static char line[LINEMAX];
+    static char line[LINEROOM];
+    if (!uciCommand(first)) return 0;
     for (;;) {
-        if (!takeQueued(line)) {
-            Read r = readUciLine(line);
-            if (r == Read::END) return 0;
-            if (r == Read::SKIPPED) continue;
+        if (!queued.pop(line, sizeof line)) {
+            bool ended;
+            if (!readUciLine(line, &ended)) {
+                if (ended) return 0;
+                continue;
+            }
         }
         if (!uciCommand(line)) return 0;
     }

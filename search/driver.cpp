@@ -1,52 +1,29 @@
-// The search driver: iterative deepening shared by the front ends; the xboard engine's decision
-// (book move or search, announcement, the move).
+// The search driver shared by the front ends: time allocation, iterative deepening and the
+// choice of the move to play.
 #include "search/driver.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 
 #include "board/move.h"
 #include "book/book.h"
+#include "io/clock.h"
 #include "movegen/movegen.h"
-#include "protocol/commands.h"
-#include "protocol/game.h"
-#include "protocol/loop.h"
-#include "protocol/notation.h"
-#include "protocol/ponder.h"
 #include "search/eval.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 
 namespace mirefold {
 
-int turnended = 0;
-
 namespace {
 
-// Time measured after the last iteration, for the kibitz line.
+// Time measured after the last iteration.
 std::uint64_t lastElapsed;
+// Length of the last reported principal variation: pv[0] keeps its moves when a later
+// iteration is cut off before any of its moves counts.
+int reportedpv = 0;
 
 // `value` holds iterations 1 to 63.
 constexpr int MAXITER = 63;
-
-void announce(int played, int m, int score, std::uint64_t elapsed) {
-    std::printf("%d. ... ", played + 1);
-    displaym(m);
-    std::printf("\n");
-    if (post == 1) {
-        std::uint64_t knps = (nodes + qnodes) / (std::uint64_t(std::uint32_t(elapsed)) + 1);
-        std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %" PRIu64
-                    " cs: %d knps: %" PRIu64 "\n",
-                    score, nodes, qnodes, eval1, int(elapsed / 10), knps);
-    }
-}
-
-// Result code of a position whose side to move has no legal move.
-int noMoveResult(bool inCheck) {
-    if (!inCheck) return STALEMATE;
-    return onmove == WHITE ? WHITE_MATED : BLACK_MATED;
-}
 
 }  // namespace
 
@@ -93,9 +70,11 @@ void iterate(const SearchLimits& limits) {
             break;
         }
         // A line that arrived during the iteration may change the position it is about.
-        if (limits.pollBeforeReport && !sabort && pollinput && bioskey() && hooks.lineWaiting()) sabort = 1;
-        if (pvlength[0] > 0 && (!sabort || limits.reportAborted))
+        if (limits.pollBeforeReport && !sabort && pollinput && hooks.poll()) sabort = 1;
+        if (pvlength[0] > 0 && (!sabort || limits.reportAborted)) {
+            reportedpv = pvlength[0];
             hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
+        }
         if (!pondering) {
             bool mateFound = 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
             bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
@@ -106,73 +85,26 @@ void iterate(const SearchLimits& limits) {
     nodelimit = NO_LIMIT;
 }
 
-int calc(int depth, int tm) {
-    // The record has no room for a search above this ply.
-    if ((count & 0x3FF) >= MAXGAMEPLY) {
-        pondering = 0;
-        if (pon) {
-            undo();
-            pon = 0;
-        }
-        return 2;  // refused: the protocol side reports the full record
-    }
-
-    // Step 1. Checkers, counters, and the legal moves of the root.
+MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
+    MoveChoice choice;
     const Bitboard ch = attacked(kingpos[onmove], onmove);
-    beginSearch();
-    turnended = 0;
+    choice.inCheck = ch != 0;
     generateMoves(ch, onmove, 0);
-    const int rootMoves = movenum[0];
-    const int firstLegal = rootMoves ? movelist[0][0] : 0;
-
-    // Step 2. Time allocation: the game clock, or a fixed time per move ("st"), of which
-    // all but a margin for the poll interval and the reply is used.
-    const int played = (count & 0x3FF) / 2;
-    SearchLimits limits;
-    limits.depth = depth;
-    if (stime > 0) {
-        limits.time = moveTimeLimits(std::uint64_t(stime));
-    } else {
-        limits.time = allocateTime(tm, played, mps, incms);
-        limits.moveAtOnce = tm <= 0;
+    if (movenum[0] == 0) return choice;
+    const int firstLegal = rootfiltern ? rootfilter[0] : movelist[0][0];
+    reportedpv = 0;
+    if (int m = useBook && book == 1 ? bookMove(onmove, count & 0x3FF) : 0) {
+        pv[0][0] = m;
+        choice.move = m;
+        choice.fromBook = true;
+        return choice;
     }
-
-    // Step 3. Book move, else iterative deepening. At least one iteration always runs, so no
-    // stale principal variation of an earlier search is played, and at most 63 fit in `value`.
-    const int limit = depth < 1 ? 1 : depth > MAXITER ? MAXITER : depth;
-    int bookm = book == 1 ? bookMove(onmove, count & 0x3FF) : 0;
-    bool searched = false;
-    if (bookm) {
-        pv[0][0] = bookm;
-    } else if (rootMoves) {
-        searched = true;
-        iterate(limits);
-    }
-    std::uint64_t elapsed = searched ? lastElapsed : 0;
-
-    // Step 4. A ponder search without a ponder hit takes the expected reply back.
-    pondering = 0;
-    if (pon) {
-        undo();
-        pon = 0;
-        return onmove != engine ? 1 : 0;
-    }
-    // A line that ends the engine's turn stopped the search: nothing is played, and the
-    // loop reads that line next.
-    if (turnended) {
-        turnended = 0;
-        return CMD_NONE;
-    }
-
-    // Step 5. Nothing to play: the game is over on the board.
-    if (!rootMoves) return noMoveResult(ch != 0);
-    int m = pv[0][0];
-    // Only when even the first iteration was cut off before any move counted.
-    if (searched && iter == 0) m = firstLegal;
-
-    // Step 6. Announce and play.
-    announce(played, m, value[iter < limit ? iter : limit], elapsed);
-    return execMove(m);
+    iterate(limits);
+    choice.searched = true;
+    choice.elapsed = lastElapsed;
+    choice.move = iter > 0 ? pv[0][0] : firstLegal;
+    if (reportedpv > 1 && choice.move == pv[0][0]) choice.reply = pv[0][1];
+    return choice;
 }
 
 }  // namespace mirefold

@@ -4,11 +4,12 @@
 
 namespace mirefold {
 
-// What a protocol front end supplies to a running search: what a waiting input line means,
-// and how a finished iteration is reported. Both front ends share the driver and the poll.
+// What a protocol front end supplies to a running search: its look at the input, and how a
+// finished iteration is reported. Both front ends share the driver and the poll.
 struct SearchHooks {
-    // A line is waiting on standard input: 1 stops the search, 0 lets it go on.
-    int (*lineWaiting)();
+    // Called every 65536 nodes: the front end reads what is waiting on its input (and may
+    // report progress); 1 stops the search, 0 lets it go on.
+    int (*poll)();
     // An iteration has finished with a principal variation in pv[0].
     void (*iterationDone)(int depth, int score, std::uint64_t elapsed, std::uint64_t nodes);
 };
@@ -53,12 +54,17 @@ void beginSearch();
 // with starttime set by beginSearch: fills pv, value and iter and reports each iteration.
 void iterate(const SearchLimits& limits);
 
-// One engine decision of the xboard front end: book move or iterative deepening,
-// announcement, execMove. sd = depth limit in plies, tm = remaining clock in centiseconds.
-int calc(int sd, int tm);
-
-// Set by the poll when the line that stopped the engine's own search ends its turn
-// ("force", "new", ...): the driver then plays nothing.
-extern int turnended;
+// The move a front end plays, chosen on the position on the board after beginSearch: the
+// book's when useBook is set and the book has one, else the search's (iterate), and when even
+// the first iteration was cut off before any move counted, the first legal move.
+struct MoveChoice {
+    int move = 0;           // 0: the side to move has no legal move
+    int reply = 0;          // the expected reply: the second move of the last reported variation
+    bool fromBook = false;
+    bool searched = false;  // iterate ran (elapsed then holds its time)
+    bool inCheck = false;   // the side to move is in check
+    std::uint64_t elapsed = 0;
+};
+MoveChoice chooseMove(const SearchLimits& limits, bool useBook);
 
 }  // namespace mirefold

@@ -4,8 +4,8 @@
 
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "protocol/game.h"
-#include "protocol/ponder.h"
+#include "game/record.h"
+#include "io/clock.h"
 #include "search/driver.h"
 #include "search/eval.h"
 #include "search/legal.h"
@@ -29,6 +29,7 @@ int pollinput = 1;
 std::uint64_t nodelimit = ~std::uint64_t(0);
 int rootfilter[256];
 int rootfiltern = 0;
+int rootmove = 0, rootmovenumber = 0;
 
 namespace {
 
@@ -42,8 +43,9 @@ void pollClockAndInput() {
         std::uint64_t elapsed = getTime() - starttime;
         if (elapsed > maxtime || (elapsed > searchtime && !noabort)) sabort = 1;
     }
-    // A line that lets the search go on never clears an abort the clock has asked for.
-    if (pollinput && bioskey() && hooks.lineWaiting()) sabort = 1;
+    // The front end looks at its input (and may report progress). A line that lets the search
+    // go on never clears an abort the clock has asked for.
+    if (pollinput && hooks.poll()) sabort = 1;
 }
 
 // Pieces of c other than pawns that are free to move off their line (the king counts).
@@ -158,6 +160,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     int a = alpha, best = pvflag ? alpha : -MATE - 1, first = 1, n = -1;
     bool generated = false;
     int* ml = movelist[ply];
+    if (ply == 0) rootmovenumber = 0;
     for (;;) {
         int m;
         if (hmove) {
@@ -176,6 +179,10 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
             if (skip && m == skip) continue;
         }
 
+        if (ply == 0) {
+            rootmove = m;
+            ++rootmovenumber;
+        }
         doMove(m, c);
         Bitboard nch = attacked(kingpos[c ^ 1], c ^ 1);
 

@@ -24,6 +24,9 @@ extern std::uint64_t nodelimit;
 // (which must hold a legal move); 0, the default: every move.
 extern int rootfilter[256];
 extern int rootfiltern;
+// The root move being searched and its number in the current iteration (1, 2, ...), for
+// status reports.
+extern int rootmove, rootmovenumber;
 
 inline constexpr int nullvar[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 

@@ -12,8 +12,8 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "book/book.h"
-#include "protocol/loop.h"
-#include "protocol/notation.h"
+#include "protocol/xboard.h"
+#include "game/notation.h"
 #include "test_support.h"
 
 namespace mirefold::test {

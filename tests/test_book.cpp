@@ -11,8 +11,8 @@
 #include "board/bitboard.h"
 #include "book_fixture.h"
 #include "engine_process.h"
-#include "protocol/game.h"
-#include "protocol/loop.h"
+#include "game/record.h"
+#include "protocol/xboard.h"
 
 using namespace mirefold;
 using test::bookLine;

@@ -8,9 +8,10 @@
 #include "board/move.h"
 #include "book/book.h"
 #include "protocol/analyze.h"
-#include "protocol/commands.h"
-#include "protocol/game.h"
-#include "protocol/loop.h"
+#include "protocol/startup.h"
+#include "protocol/xboard.h"
+#include "game/record.h"
+#include "protocol/xboard.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "test_support.h"
@@ -96,22 +97,30 @@ TEST_F(Commands, Ping) {
     }
 }
 
-// What a line means to a search running when it arrives.
-TEST_F(Commands, Kinds) {
+// What a line does while the engine is busy: the table's rows for thinking on its own move,
+// pondering and analysing (idle, every line is carried out at once).
+TEST_F(Commands, WhatALineDoesWhileBusy) {
+    constexpr Act N = Act::NOW, A = Act::AFTER_MOVE, S = Act::STOP, M = Act::MOVE_NOW;
     struct {
         const char* line;
-        int kind;
+        Act thinking, pondering, analysing;
     } cases[] = {
-        {"new\n", KIND_POSITION},   {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", KIND_POSITION},
-        {"undo\n", KIND_POSITION},  {"remove\n", KIND_POSITION},
-        {"force\n", KIND_ENDTURN},  {"result 1/2-1/2 {Draw}\n", KIND_ENDTURN}, {"analyze\n", KIND_ENDTURN},
-        {"quit\n", KIND_LEAVE},     {"exit\n", KIND_LEAVE},
-        {"?\n", KIND_MOVENOW},      {".\n", KIND_STATUS},
-        {"time 100\n", KIND_HARMLESS}, {"otim 100\n", KIND_HARMLESS}, {"ping 3\n", KIND_HARMLESS},
-        {"post\n", KIND_HARMLESS},  {"hard\n", KIND_HARMLESS},     {"go\n", KIND_HARMLESS},
-        {"e2e4\n", -1},             {"hello\n", -1},
+        {"new\n", S, S, S},           {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", S, S, S},
+        {"undo\n", S, S, S},          {"remove\n", S, S, S},
+        {"force\n", S, S, N},         {"result 1/2-1/2 {Draw}\n", S, S, N}, {"analyze\n", S, S, N},
+        {"quit\n", S, S, S},          {"exit\n", S, S, S},
+        {"?\n", M, N, N},             {".\n", N, N, N},
+        {"go\n", N, S, N},            {"easy\n", N, S, N},                  {"hard\n", N, N, N},
+        {"time 100\n", N, N, N},      {"otim 100\n", N, N, N},              {"post\n", N, N, N},
+        {"ping 3\n", A, N, N},        {"sd 4\n", N, N, N},                  {"depth 4\n", N, N, N},
+        {"e2e4\n", M, S, S},          {"hello\n", M, S, S},
     };
-    for (const auto& c : cases) EXPECT_EQ(commandKind(c.line), c.kind) << c.line;
+    for (const auto& c : cases) {
+        EXPECT_EQ(actWhile(c.line, Busy::THINKING), c.thinking) << c.line;
+        EXPECT_EQ(actWhile(c.line, Busy::PONDERING), c.pondering) << c.line;
+        EXPECT_EQ(actWhile(c.line, Busy::ANALYSING), c.analysing) << c.line;
+        EXPECT_EQ(actWhile(c.line, Busy::IDLE), Act::NOW) << c.line;
+    }
 }
 
 TEST_F(Commands, FeatureLine) {
@@ -237,21 +246,6 @@ TEST_F(Commands, SetboardAndUndo) {
     // Nothing below the set-up ply is taken back.
     EXPECT_EQ(run("undo\n"), 0);
     EXPECT_TRUE(position() == set);
-}
-
-// While a ponder search has its trial moves on the board, the commands that change the
-// position are left to the main loop; harmless ones are carried out at once.
-TEST_F(Commands, PositionCommandsWaitForThePonderSearch) {
-    ASSERT_TRUE(setFen(OTHER_FEN));
-    Position before = position();
-    pondering = 1;
-    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n"), CMD_DEFER);
-    EXPECT_EQ(run("undo\n"), CMD_DEFER);
-    EXPECT_TRUE(position() == before);
-    EXPECT_EQ(run("time 100\n"), 0);
-    EXPECT_EQ(ttime, 100);
-    EXPECT_EQ(run("sd 7\n"), 0);
-    EXPECT_EQ(sd, 7);
 }
 
 TEST_F(Commands, AnalyzeModeCommands) {

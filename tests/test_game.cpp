@@ -10,7 +10,7 @@
 #include "book/book.h"
 #include "movegen/movegen.h"
 #include "protocol/analyze.h"
-#include "protocol/game.h"
+#include "game/record.h"
 #include "search/order.h"
 #include "search/search.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "protocol/notation.h"
+#include "game/notation.h"
 #include "invariants.h"
 #include "test_support.h"
 

@@ -7,8 +7,9 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "protocol/notation.h"
-#include "protocol/ponder.h"
+#include "game/notation.h"
+#include "io/clock.h"
+#include "protocol/xboard.h"
 #include "search/search.h"
 #include "test_support.h"
 

@@ -11,8 +11,8 @@
 #include "board/move.h"
 #include "engine_process.h"
 #include "movegen/movegen.h"
-#include "protocol/game.h"
-#include "protocol/notation.h"
+#include "game/record.h"
+#include "game/notation.h"
 #include "test_support.h"
 
 using namespace mirefold;

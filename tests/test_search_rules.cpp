@@ -11,7 +11,7 @@
 
 #include "board/move.h"
 #include "engine_process.h"
-#include "protocol/notation.h"
+#include "game/notation.h"
 #include "search/eval.h"
 #include "search/quiesce.h"
 #include "search_fixture.h"

@@ -9,7 +9,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "protocol/notation.h"
+#include "game/notation.h"
 
 using namespace mirefold;
 

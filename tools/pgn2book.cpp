@@ -17,8 +17,8 @@
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
-#include "protocol/game.h"
-#include "protocol/notation.h"
+#include "game/record.h"
+#include "game/notation.h"
 
 using namespace mirefold;
 

@@ -11,10 +11,10 @@
 #include "fuzz_lines.h"
 #include "invariants.h"
 #include "protocol/analyze.h"
-#include "protocol/commands.h"
-#include "protocol/game.h"
-#include "protocol/loop.h"
-#include "protocol/notation.h"
+#include "protocol/xboard.h"
+#include "game/record.h"
+#include "protocol/xboard.h"
+#include "game/notation.h"
 
 using namespace mirefold;
 

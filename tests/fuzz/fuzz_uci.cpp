@@ -13,7 +13,7 @@
 #include "fuzz_lines.h"
 #include "invariants.h"
 #include "protocol/analyze.h"
-#include "protocol/game.h"
+#include "game/record.h"
 #include "protocol/uci.h"
 #include "search/search.h"
 

@@ -7,11 +7,7 @@ namespace mirefold {
 // Castling text is rewritten in buf.
 int parseMove(char* buf, int side, int cand);
 int ismove(int m, int to, int from, int piece, int prom, char mark);
-// parseMove without a candidate; prints the messages and plays the move with execMove.
-int parseMoveNExec(char* buf, int side, int* m);
 // The move in coordinate form (e2e4, e7e8q) into out, which has room for 6 characters.
 void moveText(int m, char* out);
-void displaym(int m);
-void displaypv();
 
 }  // namespace mirefold

@@ -1,14 +1,10 @@
 // Reading moves in coordinate or short algebraic form, and printing them in coordinate form.
-#include "protocol/notation.h"
+#include "game/notation.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "protocol/game.h"
-#include "protocol/ponder.h"
-#include "search/search.h"
 
 namespace mirefold {
 
@@ -91,21 +87,6 @@ int parseMove(char* buf, int side, int cand) {
     return 0;
 }
 
-int parseMoveNExec(char* buf, int side, int* m) {
-    *m = parseMove(buf, side, 0);
-    // A full record takes no further move.
-    if (*m > 0 && (count & 0x3FF) >= MAXGAMEPLY) *m = 0;
-    if (*m == 0) {
-        std::printf("Illegal move: %s\n", buf);
-        return -1;
-    }
-    if (*m == -1) {
-        std::printf("UNKNOWN COMMAND: %s\n", buf);
-        return -1;
-    }
-    return execMove(*m);
-}
-
 void moveText(int m, char* out) {
     out[0] = char('a' + (moveFrom(m) & 7));
     out[1] = char('1' + (moveFrom(m) >> 3));
@@ -113,24 +94,6 @@ void moveText(int m, char* out) {
     out[3] = char('1' + (moveTo(m) >> 3));
     out[4] = moveProm(m) ? char(pieceChar[moveProm(m)] + 32) : '\0';
     out[5] = '\0';
-}
-
-void displaym(int m) {
-    char text[6];
-    moveText(m, text);
-    std::fputs(text, stdout);
-}
-
-void displaypv() {
-    if (pon) {
-        std::printf("(");
-        displaym(pon);
-        std::printf(") ");
-    }
-    for (int i = 0; i < pvlength[0]; i++) {
-        displaym(pv[0][i]);
-        std::printf(" ");
-    }
 }
 
 }  // namespace mirefold

@@ -1,25 +1,21 @@
 // The game record: game moves on the shared stacks, take-backs, draw rules and result lines.
-#include "protocol/game.h"
+#include "game/record.h"
 
 #include <cstdio>
 
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/movegen.h"
-#include "protocol/analyze.h"
 #include "search/order.h"
-#include "search/search.h"
 
 namespace mirefold {
 
 int setupply = 0;
+int recordbase = 0;
 int xboardmessages = 1;
+int quietmates = 0;
 
 namespace {
-
-void resultLine(const char* text) {
-    if (xboardmessages) std::fputs(text, stdout);
-}
 
 inline int plyNumber() { return count & 0x3FF; }
 
@@ -34,45 +30,75 @@ bool deadPosition() {
     return (minors & ~pieceb[BISHOP]) == 0 && ((minors & LIGHT) == 0 || (minors & ~LIGHT) == 0);
 }
 
+// Drops the oldest plies of a record that has reached MAXGAMEPLY. What stays: the positions
+// since the last capture or pawn move (at most the 100 the fifty-move rule looks at), which
+// are all the repetition test can find, and the moves between them, which can still be taken
+// back. The shift is even, so the ply number keeps telling the side to move.
+void compactRecord() {
+    int p = plyNumber();
+    int fifty = count >> 10;
+    int keep = fifty < 100 ? fifty : 100;
+    if (keep > p) keep = p;
+    int shift = p - keep;
+    if (shift & 1) --shift;
+    if (shift <= 0) return;
+    keep = p - shift;
+    for (int i = 0; i <= keep; ++i) hstack[i] = hstack[i + shift];
+    // Each entry's saved count holds its own ply number (bits 0-9), at least shift.
+    for (int i = 0; i < keep; ++i) mstack[i] = mstack[i + shift] - std::uint64_t(shift);
+    count -= shift;
+    setupply = setupply > shift ? setupply - shift : 0;
+    recordbase += shift;
+}
+
 }  // namespace
 
-// Plays the legal move m of the side to move and returns the game-result code.
-int execMove(int m) {
-    int c = onmove;
-    doMove(m, c);
+void recordMove(int m) {
+    if (plyNumber() >= MAXGAMEPLY) compactRecord();
+    doMove(m, onmove);
     onmove ^= 1;
     int p = plyNumber();
     if (book) bookFollow(m, p);
     hstack[p] = positionKey(onmove);
     ageOrdering();
+}
 
+GameResult judgeGame() {
     Bitboard ch = attacked(kingpos[onmove], onmove);
     generateMoves(ch, onmove, 0);
-    if (pondering) return movenum[0] == 0 ? 1 : 0;
-
     if (movenum[0] > 0) {
-        switch (isDraw(hstack[p], 2)) {
-        case DRAW_REPETITION: resultLine("1/2-1/2 {Draw by Repetition}\n"); return DRAW_REPETITION;
-        case DRAW_FIFTY: resultLine("1/2-1/2 {Draw by Fifty Move Rule}\n"); return DRAW_FIFTY;
-        case DRAW_MATERIAL:
-            if (!deadPosition()) break;  // the search's draw rule, but no draw the game can claim
-            resultLine("1/2-1/2 {Insufficient material}\n");
-            return DRAW_MATERIAL;
-        default: break;
+        switch (isDraw(hstack[plyNumber()], 2)) {
+        case DRAW_REPETITION: return DRAW_REPETITION;
+        case DRAW_FIFTY: return DRAW_FIFTY;
+        // The search's draw rule, but a draw the game can claim only where no mate is possible.
+        case DRAW_MATERIAL: return deadPosition() ? DRAW_MATERIAL : GAME_ON;
+        default: return GAME_ON;
         }
-        // The stacks keep room for a search above the last game ply.
-        if (p >= MAXGAMEPLY) {
-            resultLine("1/2-1/2 {Game too long}\n");
-            return GAME_TOO_LONG;
-        }
-        return GAME_ON;
     }
-    if (ch) {
-        if (!analyze) resultLine(c == BLACK ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
-        return c == BLACK ? WHITE_MATED : BLACK_MATED;
-    }
-    if (!analyze) resultLine("1/2-1/2 {Stalemate}\n");
-    return STALEMATE;
+    if (!ch) return STALEMATE;
+    return onmove == WHITE ? WHITE_MATED : BLACK_MATED;
+}
+
+void announceResult(GameResult r) {
+    static const char* const lines[] = {
+        nullptr,
+        "1/2-1/2 {Draw by Repetition}\n",
+        "1/2-1/2 {Draw by Fifty Move Rule}\n",
+        "1/2-1/2 {Insufficient material}\n",
+        "1/2-1/2 {Stalemate}\n",
+        "0-1 {Black mates}\n",
+        "1-0 {White mates}\n",
+    };
+    if (r == GAME_ON || !xboardmessages) return;
+    if (quietmates && r >= STALEMATE) return;
+    std::fputs(lines[r], stdout);
+}
+
+GameResult execMove(int m) {
+    recordMove(m);
+    GameResult r = judgeGame();
+    announceResult(r);
+    return r;
 }
 
 // Takes back the last ply of the record; nothing below the set-up ply.

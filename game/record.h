@@ -1,0 +1,52 @@
+// The game record: game moves on the shared stacks, take-backs, draw rules and result lines.
+#pragma once
+#include <cstdint>
+
+#include "board/bitboard.h"
+
+namespace mirefold {
+
+// How a game stands after a move.
+enum GameResult : int {
+    GAME_ON = 0,
+    DRAW_REPETITION = 1,
+    DRAW_FIFTY = 2,
+    DRAW_MATERIAL = 3,
+    STALEMATE = 4,
+    WHITE_MATED = 5,
+    BLACK_MATED = 6,
+};
+
+// 1, the default: execMove prints the result line of a game that ends, and the book loader
+// names unreadable book moves on standard output. The UCI front end sets 0: there the
+// interface judges the game, and nothing but protocol lines may reach standard output.
+extern int xboardmessages;
+// 1 while analysing: mates and stalemates are left to the interface (draw lines still print).
+extern int quietmates;
+
+// Ply of the position the record was set up from; nothing below it can be taken back.
+extern int setupply;
+// Plies dropped from the front of a long game's record (see recordMove).
+extern int recordbase;
+
+// A game ply at or above this has no room for a search above it on the stacks: before such a
+// move the record drops its oldest plies, keeping those since the last capture or pawn move
+// that the draw rules need.
+inline constexpr int MAXGAMEPLY = 1024 - 64;
+
+// Plays the legal move m of the side to move, prints the result line of a game it ends and
+// returns how the game stands.
+GameResult execMove(int m);
+// The move on the record only: nothing judged, nothing printed.
+void recordMove(int m);
+// How the game stands in the position reached (fills ply 0's move list); prints nothing.
+GameResult judgeGame();
+// The result line of r (nothing for GAME_ON).
+void announceResult(GameResult r);
+void undo();
+// Draw test: 0 none, 1 repetition (n earlier occurrences), 2 fifty-move rule, 3 insufficient material.
+int isDraw(std::uint64_t key, int n);
+// Plies of the game so far, dropped ones included.
+inline int gamePly() { return (count & 0x3FF) + recordbase; }
+
+}  // namespace mirefold

@@ -1,0 +1,11 @@
+#include "io/clock.h"
+
+#include "io/platform.h"
+
+namespace mirefold {
+
+std::uint64_t (*clockSource)() = wallClock;
+
+std::uint64_t getTime() { return clockSource(); }
+
+}  // namespace mirefold

@@ -1,0 +1,35 @@
+// Standard input and the clock on POSIX systems: read(2), a select with a zero timeout, and
+// the time of day.
+#include "io/platform.h"
+
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace mirefold {
+
+std::size_t readInput(char* buf, std::size_t n) {
+    for (;;) {
+        ssize_t r = read(0, buf, n);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0 ? std::size_t(r) : 0;
+    }
+}
+
+bool inputReady() {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(0, &set);
+    timeval zero = {0, 0};
+    return select(1, &set, nullptr, nullptr, &zero) > 0 && FD_ISSET(0, &set);
+}
+
+std::uint64_t wallClock() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return std::uint64_t(tv.tv_sec) * 1000 + std::uint64_t(tv.tv_usec) / 1000;
+}
+
+}  // namespace mirefold

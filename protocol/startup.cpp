@@ -1,0 +1,46 @@
+// Start-up, shared by both front ends, and the command line.
+#include "protocol/startup.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "book/book.h"
+#include "protocol/analyze.h"
+#include "protocol/xboard.h"
+#include "search/search.h"
+
+namespace mirefold {
+
+void startup() {
+    // Lines are read straight from the descriptor (io/input.h), so nothing is read ahead.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::signal(SIGINT, SIG_IGN);
+    pollinput = 1;
+    initTables();
+    _readbook(bookFile);
+    engine = 1;
+    sd = 32;
+}
+
+void applyCommandLine(int argc, char** argv) {
+    if (argc < 2 || std::strncmp(argv[1], "-sd", 3) != 0) return;
+    ttime = 99999999;
+    if (argc > 2) {
+        // As "%d" reads it; text that is no number keeps the depth limit.
+        char* end;
+        long v = std::strtol(argv[2], &end, 10);
+        if (end != argv[2]) sd = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+    }
+    if (argc > 3) {
+        // A rejected position leaves the initial one; either way the engine waits for "go".
+        _parse_fen(argv[3]);
+        engine = -1;
+    }
+}
+
+}  // namespace mirefold
