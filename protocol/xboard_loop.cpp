@@ -31,7 +31,8 @@ LineQueue kept;
 constexpr std::size_t LINEROOM = XBOARD_LINE + 1;
 
 // The engine may think on the opponent's time: its last move left the game going, or the
-// last line was carried out. A line that was no legal move changes nothing.
+// last line was carried out ("new" and "remove" excepted: a new position waits for a line).
+// A line that was no legal move changes nothing.
 bool mayPonder = false;
 
 // A line too long for the xboard side is never carried out, not even in part.
@@ -112,7 +113,7 @@ int mainLoop() {
         }
 
         if (r > 0) engine = -1;  // a move read from the input ended the game
-        if (r != CMD_NONE) mayPonder = r == GAME_ON || r < CMD_NONE;
+        if (r != CMD_NONE) mayPonder = r == GAME_ON;
         switch (r) {
         case CMD_QUIT: return 0;
         case CMD_NEW:

@@ -89,8 +89,8 @@ TEST_F(BookLoad, TagLinesSetTheColourMark) {
         EXPECT_EQ(book, c.mark < 2 ? 1 : 0);
         EXPECT_EQ(bookLine(0), words);
         EXPECT_EQ(bkmove[4], 0);  // end mark
-        EXPECT_EQ(engine, 1);
-        EXPECT_EQ(sd, 32);
+        EXPECT_EQ(engine, -1);    // the loader leaves the front end's settings alone
+        EXPECT_EQ(sd, 5);
         expectInitialPosition();
     }
 }
@@ -242,8 +242,8 @@ TEST_F(BookLoad, MissingAndBrokenFiles) {
         EXPECT_EQ(book, 0);
         EXPECT_EQ(bkcount[0], 0);
         EXPECT_EQ(bkflag[0], 2);
-        EXPECT_EQ(engine, 1);
-        EXPECT_EQ(sd, 32);
+        EXPECT_EQ(engine, 0);  // the loader leaves the front end's settings alone
+        EXPECT_EQ(sd, 3);
         expectInitialPosition();
     }
 }

@@ -146,10 +146,6 @@ TEST_F(Commands, ModesAndColour) {
     EXPECT_EQ(post, 0);
     EXPECT_EQ(run("post\n"), 0);
     EXPECT_EQ(post, 1);
-    // While pondering the expected reply is on the board: the side really to move is the other.
-    pondering = 1;
-    EXPECT_EQ(run("go\n"), 0);
-    EXPECT_EQ(engine, BLACK);
 }
 
 TEST_F(Commands, NumbersAtFixedOffsets) {
@@ -252,17 +248,20 @@ TEST_F(Commands, AnalyzeModeCommands) {
     ASSERT_TRUE(setFen(OTHER_FEN));
     Position before = position();
     book = 1;
+    sd = 3;
     EXPECT_EQ(run("analyze\n"), 0);
     EXPECT_EQ(analyze, 1);
     EXPECT_EQ(book, 0);
-    EXPECT_EQ(sd, 86);
+    EXPECT_EQ(sd, 3);  // analysis has its own depth limit
     EXPECT_EQ(engine, BLACK);
     EXPECT_TRUE(position() == before);
-    EXPECT_EQ(run(".\n"), 0);
+    std::string status;
+    EXPECT_EQ(run(".\n", &status), 0);
+    EXPECT_EQ(status.rfind("stat01: ", 0), 0u) << status;
     EXPECT_EQ(run("exit\n"), 0);
     EXPECT_EQ(analyze, 0);
     EXPECT_EQ(engine, -1);  // force mode
-    EXPECT_EQ(sd, 86);
+    EXPECT_EQ(sd, 3);       // the games after the analysis keep theirs
     EXPECT_TRUE(position() == before);
     EXPECT_EQ(run("exit\n"), 0);  // no effect when the mode is off
     EXPECT_EQ(analyze, 0);

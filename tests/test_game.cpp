@@ -90,8 +90,8 @@ const ResultCase resultCases[] = {
     {"king and pawn against a king", "4k3/8/8/8/8/8/3n1P2/4K3 w - - 0 1", {"e1d2"}, GAME_ON, ""},
     // The material rule is looked at only within three plies of the last capture or pawn move.
     {"bishop against king long after the capture", "4k3/8/8/8/8/8/8/2B1K3 w - - 10 40", {"e1d1"}, GAME_ON, ""},
-    // The record is full at ply 960: the game ends there.
-    {"record full", "4k3/8/8/8/8/8/8/R3K3 b - - 0 480", {"e8d8"}, 2, "1/2-1/2 {Game too long}\n"},
+    // At ply 960 the record drops its oldest plies and the game goes on.
+    {"past the record's length", "4k3/8/8/8/8/8/8/R3K3 b - - 0 480", {"e8d8", "a1a2"}, GAME_ON, ""},
     {"mate on the last ply of the record", "r7/8/8/8/8/6k1/8/7K b - - 0 480", {"a8a1"}, WHITE_MATED,
      "0-1 {Black mates}\n"},
 };
@@ -106,6 +106,28 @@ TEST(ExecMove, ResultCodesAndLines) {
         EXPECT_EQ(p.codes.back(), c.code) << c.name;
         EXPECT_EQ(p.out, c.line) << c.name;
     }
+}
+
+// A game longer than the stacks: the record keeps the plies since the last capture or pawn
+// move, so a repetition across the point where it dropped the older ones is still seen, and
+// those plies can still be taken back.
+TEST(ExecMove, LongGamesKeepTheirDrawRules) {
+    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 b - - 0 480"));  // ply 959
+    const int startCount = count;
+    const std::uint64_t startHash = hashb;
+    // The position after e8d8 (ply 960, where the record drops its old plies) comes back at
+    // plies 964 and 968.
+    Played p = play({"e8d8", "a1a2", "d8e8", "a2a1", "e8d8", "a1a2", "d8e8", "a2a1", "e8d8"});
+    EXPECT_EQ(p.codes, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, DRAW_REPETITION}));
+    EXPECT_EQ(p.out, "1/2-1/2 {Draw by Repetition}\n");
+    EXPECT_GT(recordbase, 0);
+    EXPECT_EQ(gamePly(), 959 + 9);
+    EXPECT_LT(count & 0x3FF, MAXGAMEPLY);
+    for (int i = 0; i < 9; ++i) undo();
+    EXPECT_EQ(hashb, startHash);
+    EXPECT_EQ(count >> 10, startCount >> 10);
+    EXPECT_EQ(onmove, BLACK);
+    EXPECT_EQ(gamePly(), 959);
 }
 
 // The search keeps scoring minor piece against minor piece as a draw, though the game does not
@@ -199,32 +221,38 @@ TEST(ExecMove, RecordsKeyAndAgesOrdering) {
 }
 
 // While the ponder search is set up nothing is printed and only "no legal move" is reported.
-TEST(ExecMove, PonderSetUpIsSilent) {
-    ASSERT_TRUE(setFen(sfen));
-    pondering = 1;
-    Played p = play({"f2f3", "e7e5", "g2g4", "d8h4"});
-    pondering = 0;
-    EXPECT_EQ(p.codes, (std::vector<int>{0, 0, 0, 1}));
-    EXPECT_EQ(p.out, "");
-
-    ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 99 70"));
-    pondering = 1;
-    p = play({"a1a2"});
-    pondering = 0;
-    EXPECT_EQ(p.codes, (std::vector<int>{0}));
-    EXPECT_EQ(p.out, "");
+// The ponder set-up records the expected reply and judges the game without a word: the
+// result line waits until the opponent really plays that move.
+TEST(ExecMove, RecordingAndJudgingAreSilent) {
+    struct {
+        const char* fen;
+        std::initializer_list<const char*> moves;
+        GameResult result;
+    } cases[] = {
+        {sfen, {"f2f3", "e7e5", "g2g4", "d8h4"}, WHITE_MATED},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 99 70", {"a1a2"}, DRAW_FIFTY},
+        {"k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", {"b1b6"}, STALEMATE},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setFen(c.fen));
+        testing::internal::CaptureStdout();
+        for (const char* text : c.moves) recordMove(generated(text));
+        GameResult r = judgeGame();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.fen;
+        EXPECT_EQ(r, c.result) << c.fen;
+    }
 }
 
 // In analyze mode mates and stalemates are not announced; draws are.
 TEST(ExecMove, AnalyzeModeHidesMatesOnly) {
-    analyze = 1;
+    quietmates = 1;
     ASSERT_TRUE(setFen(sfen));
     Played mate = play({"f2f3", "e7e5", "g2g4", "d8h4"});
     ASSERT_TRUE(setFen("k7/8/2K5/8/8/8/8/1Q6 w - - 0 1"));
     Played stalemate = play({"b1b6"});
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 99 70"));
     Played fifty = play({"a1a2"});
-    analyze = 0;
+    quietmates = 0;
     EXPECT_EQ(mate.codes.back(), WHITE_MATED);
     EXPECT_EQ(mate.out, "");
     EXPECT_EQ(stalemate.codes.back(), STALEMATE);

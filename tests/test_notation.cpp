@@ -8,6 +8,7 @@
 #include "board/move.h"
 #include "movegen/movegen.h"
 #include "game/notation.h"
+#include "game/record.h"
 #include "io/clock.h"
 #include "protocol/xboard.h"
 #include "search/search.h"
@@ -177,17 +178,17 @@ TEST(ParseMoveNExec, MessagesAndPlay) {
     EXPECT_EQ(count & 0x3FF, 1);
 }
 
-// At the last ply the record holds, a legal move is refused like an illegal one.
-TEST(ParseMoveNExec, FullRecordRefusesMoves) {
+// At the last ply the record holds, a move is still played: the record drops its oldest plies.
+TEST(ParseMoveNExec, MovesBeyondTheRecordsLength) {
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 481"));
     ASSERT_EQ(count & 0x3FF, 960);
     char text[] = "e2e4\n";
     int m;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(parseMoveNExec(text, WHITE, &m), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal move: e2e4\n\n");
-    EXPECT_EQ(count & 0x3FF, 960);
-    EXPECT_EQ(onmove, WHITE);
+    EXPECT_EQ(parseMoveNExec(text, WHITE, &m), GAME_ON);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(gamePly(), 961);
+    EXPECT_EQ(onmove, BLACK);
 }
 
 TEST(Display, MovesAndVariation) {

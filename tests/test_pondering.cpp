@@ -303,22 +303,24 @@ TEST(Pondering, NotWhenTheReplyEndsTheGame) {
 
 // A line that arrives while the engine searches its own move: one that ends its turn stops the
 // search and nothing is played; "?" and lines that are no command stop it and the move is
-// played (the line is read afterwards); other commands are carried out and the search goes on.
+// played (the line is read afterwards); "ping" is answered once the move is out; other
+// commands are carried out and the search goes on.
 TEST(Searching, InputDuringTheEnginesSearch) {
     struct {
         const char* lines;  // sent once the search runs; then the input ends
         bool moved;
         const char* after;  // a line printed after the search began, before the move if one is played
+        const char* later;  // a line printed after the move
     } cases[] = {
-        {"quit\n", false, nullptr},
-        {"", false, nullptr},  // the end of the input is taken as "quit"
-        {"force\nping 1\n", false, "pong 1"},
-        {"result 1-0 {White resigns}\nping 1\n", false, "pong 1"},
-        {"undo\nping 1\n", false, "pong 1"},
-        {"new\nping 1\n", false, "pong 1"},
-        {"?\n", true, nullptr},
-        {"xboard\nping 1\n?\n", true, "pong 1"},
-        {"e7e5\n", true, nullptr},
+        {"quit\n", false, nullptr, nullptr},
+        {"", false, nullptr, nullptr},  // the end of the input is taken as "quit"
+        {"force\nping 1\n", false, "pong 1", nullptr},
+        {"result 1-0 {White resigns}\nping 1\n", false, "pong 1", nullptr},
+        {"undo\nping 1\n", false, "pong 1", nullptr},
+        {"new\nping 1\n", false, "pong 1", nullptr},
+        {"?\n", true, nullptr, nullptr},
+        {"nopost\nping 1\n?\n", true, nullptr, "pong 1"},
+        {"e7e5\n", true, nullptr, nullptr},
     };
     for (const Program& p : programs()) {
         for (const auto& c : cases) {
@@ -339,6 +341,11 @@ TEST(Searching, InputDuringTheEnginesSearch) {
             if (c.after && c.moved) {
                 auto after = std::find(lines.begin(), lines.end(), c.after);
                 EXPECT_LT(after - lines.begin(), move - lines.begin()) << p.name << " " << c.lines << r.out;
+            }
+            if (c.later) {
+                auto later = std::find(lines.begin(), lines.end(), c.later);
+                EXPECT_NE(later, lines.end()) << p.name << " " << c.lines << r.out;
+                EXPECT_GT(later - lines.begin(), move - lines.begin()) << p.name << " " << c.lines << r.out;
             }
             EXPECT_EQ(r.err, "") << p.name;
             EXPECT_EQ(r.status, 0) << p.name << " " << c.lines;

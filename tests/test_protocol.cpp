@@ -96,22 +96,27 @@ const Transcript transcripts[] = {
      "force\nsetboard 4k3/4p3/8/8/8/8/8/4K3 b - - 0 1\nundo\nremove\ne7e5\n", "", ""},
     {"a rejected setboard keeps the game", BOTH, {}, "force\ne2e4\nsetboard xyz\nsetboard\ne7e5\n",
      "tellusererror Illegal position: xyz\ntellusererror Illegal position: \n", ""},
-    {"the record ends at its last ply", BOTH, {}, "force\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 480\ne8d8\na1a2\n",
-     "1/2-1/2 {Game too long}\nIllegal move: a1a2\n\n", ""},
-    {"the engine to move in a full record", BOTH, {},
-     "nopost\nforce\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 481\ngo\npost\n", "1/2-1/2 {Game too long}\n", ""},
-    // With one ply left the engine does not ponder on the reply that fills the record.
-    {"no pondering at the end of the record", BOTH, {},
+    // Past the last ply the stacks hold, the record keeps the plies the draw rules need and
+    // the game goes on, for the engine too, pondering included.
+    {"moves past the record's length", BOTH, {},
+     "force\nsetboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 480\ne8d8\na1a2\nd8e8\nundo\nundo\nundo\ne8d8\n", "", ""},
+    {"the engine to move past the record's length", BOTH, {},
+     "sd 3\nnopost\nforce\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 481\ngo\n", "481. ... a1a7\n", ""},
+    {"pondering at the end of the record", BOTH, {},
      "hard\nnopost\nsd 2\nforce\nsetboard k7/8/8/8/8/8/2r5/K7 w - - 0 480\ngo\nc2c3\n",
-     "480. ... a1b1\n1/2-1/2 {Game too long}\n", ""},
+     "480. ... a1b1\n481. ... b1b2\n", ""},
     {"-sd with a position waits for go", BOTH, {"-sd", "3", WHITE_FORCED}, "nopost\n", "", ""},
     {"-sd with a position", BOTH, {"-sd", "3", WHITE_FORCED}, "nopost\ngo\n", FORCED_REPLY, ""},
     {"-sd with a rejected position keeps the initial one", BOTH, {"-sd", "3", "no position"}, "nopost\ne2e4\n", "",
      ""},
     {"a line without its end at the end of input", BOTH, {}, "force\ne2e5", "Illegal move: e2e5\n", ""},
     {"nothing after quit", BOTH, {}, "quit\nxboard\n", "", ""},
-    {"an over-long line arrives in pieces", BOTH, {}, std::string(300, 'x') + "\n",
-     "UNKNOWN COMMAND: " + std::string(254, 'x') + "\nUNKNOWN COMMAND: " + std::string(46, 'x') + "\n\n", ""},
+    // A line longer than 254 characters is rejected whole: no part of it is a move.
+    {"an over-long line is rejected whole", BOTH, {},
+     "force\nname " + std::string(250, 'x') + "e2e4\n" + std::string(300, 'x') + "\ne7e5\n",
+     "Error (line too long): name " + std::string(35, 'x') + "...\nError (line too long): " + std::string(40, 'x') +
+         "...\nIllegal move: e7e5\n\n",
+     ""},
     // "new" in analyze mode sets up the initial position and stays in the mode.
     {"new in analyze mode", ANALYSIS, {},
      std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nnew\ne2e4\nexit\ne7e5\nh5f7\n",

@@ -387,7 +387,6 @@ TEST_F(Search, NothingToPlay) {
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", STALEMATE},
         {"6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", WHITE_MATED},
         {"3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", BLACK_MATED},
-        {"4k3/8/8/8/8/8/8/4K2R w - - 0 481", 2},  // the record is full at ply 960
     };
     post = 1;
     for (const Case& t : cases) {

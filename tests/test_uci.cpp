@@ -70,13 +70,17 @@ const Session sessions[] = {
      "position fen k7/4P3/1K6/8/8/8/8/8 w - - 0 1 moves e7e8q\ngo depth 1\n",
      HANDSHAKE +
          "info string illegal move e7e8 (move 1 of the list): the position before it is kept, 0 later move(s) not "
-         "played\ninfo depth 1 score mate 1 time T nodes N nps N pv e7e8q\nbestmove e7e8q\nbestmove 0000\n"},
+         "played\ninfo depth 1 score mate 1 time T nodes N nps N pv e7e8q\nbestmove e7e8q\n"
+         "info depth 0 score mate 0\nbestmove 0000\n"},
     // Neither the mate nor the third occurrence is announced: in UCI the interface judges the game.
-    // Without a legal move an infinite search still waits for "stop".
+    // Without a legal move an infinite search still waits for "stop"; the bestmove comes with
+    // the score of the position (mated: mate 0).
     {"no legal move, and no result lines",
      std::string("uci\n") + FOOLS + " d8h4\ngo depth 3\nposition startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 "
      "f3g1 f6g8\nisready\n" + FOOLS + " d8h4\ngo infinite\nisready\nstop\n",
-     HANDSHAKE + "bestmove 0000\nreadyok\nreadyok\nbestmove 0000\n"},
+     HANDSHAKE + "info depth 0 score mate 0\nbestmove 0000\nreadyok\nreadyok\ninfo depth 0 score mate 0\nbestmove 0000\n"},
+    {"stalemate scores a draw", "uci\nposition fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo depth 2\n",
+     HANDSHAKE + "info depth 0 score cp S\nbestmove 0000\n"},
     {"searchmoves and bad go words",
      std::string("uci\n") + FOOLS + "\ngo depth 1 searchmoves a7a6\ngo foo depth x wtime depth 1 searchmoves e2e5 mate 0\n",
      HANDSHAKE +
@@ -88,17 +92,22 @@ const Session sessions[] = {
          "info string go: mate 0 is out of range; ignored\n"
          "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     // The moves line is longer than one read of the input; the other is too long to be taken.
-    {"long lines", "uci\n" + std::string(9000, 'x') + "\nisready\nposition startpos moves " +
+    {"long lines", "uci\n" + std::string(140000, 'x') + "\nisready\nposition startpos moves " +
                        [] {
                            std::string shuffle;
                            for (int i = 0; i < 14; i++) shuffle += "b1c3 b8c6 c3b1 c6b8 ";
                            return shuffle;
                        }() +
                        "f2f3 e7e5 g2g4\ngo depth 1\n",
-     HANDSHAKE + "info string line longer than 8191 characters ignored\nreadyok\n"
+     HANDSHAKE + "info string line longer than 131071 characters ignored\nreadyok\n"
                  "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"uci is a handshake only as the first line", "protover 2\nuci\n", "UNKNOWN COMMAND: uci\n\n"},
-    {"a UCI command first is an xboard line", "isready\n", "UNKNOWN COMMAND: isready\n\n"},
+    // Some interfaces send their settings, the position and even "go" before "uci": any UCI
+    // command first makes this a UCI engine, and every line is carried out in turn.
+    {"a UCI command first", "isready\nuci\n", "readyok\n" + HANDSHAKE},
+    {"settings, position and go before the handshake",
+     std::string("setoption name Ponder value false\n") + FOOLS + "\ngo depth 1\nuci\n",
+     "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n" + HANDSHAKE},
 };
 
 TEST(Uci, Sessions) {
@@ -286,8 +295,9 @@ TEST(Uci, QuitDuringASearch) {
     }
 }
 
-// With OwnBook the book's move comes at once, without a search; the book follows the moves of
-// "position" and is read anew with each startpos. Without OwnBook the engine searches.
+// With OwnBook the book's move comes at once, without a search, after an info line that says
+// so; the book follows the moves of "position" and starts afresh with each startpos. Without
+// OwnBook the engine searches.
 TEST(Uci, BookMoves) {
     const std::string book = "[White \"Someone\"]\n[Black \"Mirefold\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n";
     EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH,
@@ -296,11 +306,25 @@ TEST(Uci, BookMoves) {
                                         "setoption name OwnBook value false\nposition startpos moves e2e4\ngo depth 1\n",
                                         {}, book);
     std::vector<std::string> lines = splitLines(r.out);
-    ASSERT_EQ(lines.size(), 5u + 4u) << r.out;
-    EXPECT_EQ(lines[5], "bestmove e7e5");
-    EXPECT_EQ(lines[6], "bestmove b8c6");
-    EXPECT_TRUE(startsWith(lines[7], "info depth 1 ")) << r.out;
-    EXPECT_TRUE(startsWith(lines[8], "bestmove ")) << r.out;
+    ASSERT_EQ(lines.size(), 5u + 6u) << r.out;
+    EXPECT_EQ(lines[5], "info pv e7e5 string book");
+    EXPECT_EQ(lines[6], "bestmove e7e5");
+    EXPECT_EQ(lines[7], "info pv b8c6 string book");
+    EXPECT_EQ(lines[8], "bestmove b8c6");
+    EXPECT_TRUE(startsWith(lines[9], "info depth 1 ")) << r.out;
+    EXPECT_TRUE(startsWith(lines[10], "bestmove ")) << r.out;
+}
+
+// A bare "go" as the first line is xboard's: the engine thinks for the side to move in
+// xboard's form, with no UCI answer.
+TEST(Uci, BareGoIsXboard) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("go\n");
+    ASSERT_TRUE(e.waitForLine(isThinkingLine)) << e.out;
+    e.send("quit\n");
+    EngineProcess::Result r = e.finish();
+    EXPECT_FALSE(contains(r.out, "bestmove")) << r.out;
+    EXPECT_FALSE(contains(r.out, "UNKNOWN")) << r.out;
 }
 
 }  // namespace
