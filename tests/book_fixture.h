@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -40,16 +42,35 @@ private:
     int savedEngine = 0, savedSd = 0;
 };
 
-// A directory of this test binary's own, made once.
-inline const std::string& bookTempDir() {
-    static std::string dir = [] {
+// A directory of this test process's own, made on first use and removed with everything in it
+// when the process ends: ctest runs every test as a process of its own, so a directory left
+// behind would be one per test and run.
+class BookTempDir {
+public:
+    BookTempDir() {
         std::string pattern = ::testing::TempDir() + "mirefold-book-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
-        const char* made = mkdtemp(buf.data());
-        return made ? std::string(made) : ::testing::TempDir();
-    }();
-    return dir;
+        if (const char* made = mkdtemp(buf.data())) path_ = made;
+    }
+    ~BookTempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    BookTempDir(const BookTempDir&) = delete;
+    BookTempDir& operator=(const BookTempDir&) = delete;
+
+    // The directory; the temp folder itself when none could be made (then nothing is removed).
+    const std::string& path() const { return path_.empty() ? fallback_ : path_; }
+
+private:
+    std::string path_;
+    std::string fallback_ = ::testing::TempDir();
+};
+
+inline const std::string& bookTempDir() {
+    static const BookTempDir dir;
+    return dir.path();
 }
 
 // Writes text (NUL bytes included) to name in the temp dir; returns the path.

@@ -1,5 +1,6 @@
 // Runs a built engine as a child process, talking to it through pipes, in a fresh working
-// directory (so it reads a book only when the test writes one).
+// directory under $TMPDIR (so it reads a book only when the test writes one), removed when the
+// process object goes.
 #pragma once
 
 #include <fcntl.h>
@@ -12,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace mirefold::test {
@@ -82,8 +85,9 @@ public:
 
     explicit EngineProcess(const char* path, std::vector<std::string> args = {}, const std::string& book = "") {
         signal(SIGPIPE, SIG_IGN);
-        char dir[] = "/tmp/mirefold-test-XXXXXX";
-        if (mkdtemp(dir)) workdir_ = dir;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirefold-test-XXXXXX";
+        if (mkdtemp(pattern.data())) workdir_ = pattern;
         if (!book.empty()) {
             std::FILE* f = std::fopen((workdir_ + "/mirebook.pgn").c_str(), "w");
             if (f) {
@@ -122,10 +126,9 @@ public:
         }
         for (int fd : {in_, out_, err_})
             if (fd >= 0) close(fd);
-        if (!workdir_.empty()) {
-            std::remove((workdir_ + "/mirebook.pgn").c_str());
-            rmdir(workdir_.c_str());
-        }
+        // Whatever the program left in its directory goes with it.
+        std::error_code ignored;
+        if (!workdir_.empty()) std::filesystem::remove_all(workdir_, ignored);
     }
 
     EngineProcess(const EngineProcess&) = delete;

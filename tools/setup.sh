@@ -11,11 +11,11 @@ set -u
 # Needed to build and run the unit tests at all.
 required=(cmake g++ libgtest-dev)
 # The 32-bit build, the match and benchmark tools (polyglot for the matches in
-# UCI), valgrind, libFuzzer, and man (with groff) for the installation test's
-# look at the manual page.
+# UCI), valgrind, libFuzzer, man for the installation test's look at the manual
+# page, and groff for the tree check's (tools/check-tree.sh).
 # Without them the build still works; their users say so when they miss them.
 optional=(g++-multilib xboard xvfb xdotool imagemagick fairymax stockfish phalanx gnuchess hoichess sjeng
-          valgrind clang libclang-rt-14-dev man-db polyglot)
+          valgrind clang libclang-rt-14-dev man-db groff-base polyglot)
 
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1

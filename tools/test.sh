@@ -1,7 +1,9 @@
 #!/bin/bash
-# The one test command: set-up, Release build and its tests in build/, then the
-# fuzz targets for a minute each, then the same tests once more under
-# AddressSanitizer and UBSan in build-asan/.
+# The one test command: set-up, checks of the tree (merge markers, manual page),
+# Release build and its tests in build/, then the fuzz targets for a minute
+# each, then the same tests once more under AddressSanitizer and UBSan in
+# build-asan/. The tests run with a temp folder of their own, which must be
+# left without anything of theirs.
 # Exits non-zero on the first failure.
 #
 #   JOBS=N tools/test.sh     build and test with N jobs (default: all cores)
@@ -17,6 +19,24 @@ step() { printf '\n=== %s\n' "$*"; }
 step "set-up"
 bash tools/setup.sh
 
+step "tree checks (merge markers, manual page)"
+bash tools/check-tree.sh
+
+# ctest in build directory $1, $2 seconds a test, with a temp folder of its own: whatever
+# the tests leave there under the engine's name is a test that did not clean up.
+run_tests() {
+  local tmp="$root/$1/test-tmp" left
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --no-tests=error --timeout "$2" -j"$jobs")
+  left="$(find "$tmp" -mindepth 1 -maxdepth 1 -name 'mirefold-*')"
+  if [ -n "$left" ]; then
+    echo "test: the tests left these behind in their temp folder:" >&2
+    printf '%s\n' "$left" >&2
+    exit 1
+  fi
+  rm -rf "$tmp"
+}
+
 # -U drops a cached "no -m32 toolchain" answer from a build made before set-up.
 step "Release build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UMIREFOLD_HAVE_M32
@@ -30,7 +50,7 @@ if dpkg-query -W -f='${db:Status-Status}' g++-multilib 2>/dev/null | grep -qx in
 fi
 
 step "unit and protocol tests (Release)"
-(cd build && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
+run_tests build 300
 
 # The release programs: link-time optimised, profile-guided, checked to compute
 # exactly what the build above does.
@@ -48,6 +68,6 @@ cmake --build build-asan -j"$jobs"
 step "unit and protocol tests (AddressSanitizer + UBSan)"
 export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs")
+run_tests build-asan 600
 
 step "all tests passed"

@@ -44,21 +44,27 @@ void checkLines() {
     _parse_fen(sfen);
 }
 
+// The book file every input is written to, one per fuzzing process.
+char bookPath[64];
+
+void removeBookFile() { std::remove(bookPath); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static char path[64];
-    if (!path[0]) {
+    if (!bookPath[0]) {
         initTables();
         // In memory where the system has it: a file on disk costs more than the loading.
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::snprintf(path, sizeof path, "%s/mirefold-fuzz-book-%d.pgn", dir, int(getpid()));
+        std::snprintf(bookPath, sizeof bookPath, "%s/mirefold-fuzz-book-%d.pgn", dir, int(getpid()));
+        // A run that ends normally takes it away; after a crash the input is kept by libFuzzer.
+        std::atexit(removeBookFile);
     }
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = std::fopen(bookPath, "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    _readbook(path);
+    _readbook(bookPath);
     test::requireInvariants("_readbook");
     checkLines();
     return 0;

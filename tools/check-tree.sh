@@ -1,0 +1,59 @@
+#!/bin/bash
+# Checks of the source tree itself, before anything is built: no file holds a
+# line left over from a merge conflict, and every manual page renders without a
+# warning (groff -ww, at its own line length and at a terminal's).
+#
+#   tools/check-tree.sh
+#
+# Exit status 0 pass, 1 fail. Without groff the manual pages are not checked:
+# a note locally, a failure when CI is set (tools/setup.sh installs groff-base).
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
+cd "$root"
+fail=0
+
+# The files of the tree, NUL-separated: those git tracks when the tree is a
+# checkout of its own (not an export inside another one), else everything but
+# the build directories. The fuzz seeds are arbitrary bytes, any line of which
+# may look like a marker.
+tree_files() {
+  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+    git ls-files -z
+  else
+    find . \( -name .git -o -name 'build*' -o -name fuzz-out \) -prune -o -type f -print0 | sed -z 's|^\./||'
+  fi | grep -zv '^tests/fuzz/seeds/'
+}
+
+# Conflict markers as git writes them (the base section's too, in diff3 style),
+# also with a CR line end. -I leaves binary files out; -s a tracked file deleted
+# from the working tree.
+markers=$'^(<<<<<<< |>>>>>>> |\\|\\|\\|\\|\\|\\|\\| |=======\r?$)'
+found="$(tree_files | xargs -0 -r grep -snIE -- "$markers")"
+if [ -n "$found" ]; then
+  echo "check-tree: merge conflict markers left in:"
+  sed 's/^/  /' <<<"$found"
+  fail=1
+fi
+
+pages=(doc/*.[1-9])
+if ! command -v groff >/dev/null; then
+  echo "check-tree: groff not installed, the manual pages were not checked (tools/setup.sh installs groff-base)"
+  [ -n "${CI:-}" ] && fail=1
+elif [ ! -e "${pages[0]}" ]; then
+  echo "check-tree: no manual page in doc/"
+  fail=1
+else
+  for page in "${pages[@]}"; do
+    for device in ps utf8; do
+      if ! warnings="$(LC_ALL=C groff -man -ww -z -T"$device" "$page" 2>&1)" || [ -n "$warnings" ]; then
+        echo "check-tree: $page renders with warnings (groff -man -ww -T$device):"
+        sed 's/^/  /' <<<"$warnings"
+        fail=1
+      fi
+    done
+  done
+fi
+
+[ $fail -eq 0 ] && echo "check-tree: passed"
+exit $fail
