@@ -43,7 +43,7 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 render=""
 if command -v man >/dev/null; then render=man; elif command -v groff >/dev/null; then render=groff; fi
-session='xboard\nprotover 2\nnew\nsd 2\ngo\nquit\n'
+session='xboard\nprotover 2\npost\nnew\nsd 2\ngo\nquit\n'
 
 # The output of program $2, run in directory $1, for the session above.
 play() { (cd "$1" && printf "$session" | "$2") 2>&1; }
@@ -114,7 +114,7 @@ for entry in "${cases[@]}"; do
     if [ -x "$destdir$command" ] && [ -f "$destdir$dir/mirebook.pgn" ]; then
       # A book move comes without thinking lines and is the first move of a book line.
       moves="$(play "$destdir$dir" "$destdir$command")"
-      move="$(sed -n 's/^1\. \.\.\. \([a-h][1-8][a-h][1-8]\)$/\1/p' <<<"$moves")"
+      move="$(sed -n 's/^move \([a-h][1-8][a-h][1-8]\)$/\1/p' <<<"$moves")"
       if grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$moves" || [ -z "$move" ] || ! grep -q "^1\.$move " "$book"; then
         bad "case $n: in $dir the engine does not play from its book:"; sed 's/^/  /' <<<"$moves"
       fi
