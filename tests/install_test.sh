@@ -118,8 +118,16 @@ for entry in "${cases[@]}"; do
       if grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$moves" || [ -z "$move" ] || ! grep -q "^1\.$move " "$book"; then
         bad "case $n: in $dir the engine does not play from its book:"; sed 's/^/  /' <<<"$moves"
       fi
-      grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$(play "$out/empty" "$destdir$command")" ||
-        bad "case $n: without a book the engine printed no thinking line, so the book check above proves nothing"
+      # From a directory without a book the installed engine finds its own book; the program
+      # in the build tree, with no book beside it, searches (so the book checks prove something).
+      moves="$(play "$out/empty" "$destdir$command")"
+      move="$(sed -n 's/^move \([a-h][1-8][a-h][1-8]\)$/\1/p' <<<"$moves")"
+      if grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$moves" || [ -z "$move" ] || ! grep -q "^1\.$move " "$book"; then
+        bad "case $n: from a directory without a book the engine does not play from the installed one:"
+        sed 's/^/  /' <<<"$moves"
+      fi
+      grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$(play "$out/empty" "$build/$(basename "$command")")" ||
+        bad "case $n: without any book the engine printed no thinking line, so the book checks above prove nothing"
     else
       bad "case $n: the entry names $command in $dir, which are not both installed"
     fi

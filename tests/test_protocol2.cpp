@@ -28,7 +28,7 @@ struct Case {
 };
 
 // Exact output, the time fields masked.
-const Case cases[] = {
+const Case transcripts[] = {
     {"protocol 2: the move command, and no thinking output until post",
      std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "move d1d8\n1-0 {White mates}\n"},
     {"protocol 2: mate scores in moves, depth as sd",
@@ -56,7 +56,7 @@ const Case cases[] = {
 
 TEST(Protocol2, Transcripts) {
     for (const Program& p : allPrograms()) {
-        for (const Case& c : cases) {
+        for (const Case& c : transcripts) {
             EngineProcess::Result r = runEngine(p.path, c.in);
             EXPECT_EQ(maskTimes(r.out), c.out) << p.name << ": " << c.name;
             EXPECT_EQ(r.err, "") << p.name << ": " << c.name;
