@@ -105,8 +105,8 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     const std::uint64_t hp = positionKey(c);
     if (d) {
         // Both table entries are read below; start loading them while the draw test runs.
-        __builtin_prefetch(&hashDB[boundKey(c, d) & (HASHDB_SIZE - 1)]);
-        __builtin_prefetch(&hashDP[hp & (HASHDP_SIZE - 1)]);
+        __builtin_prefetch(&hashDB[boundKey(c, d) & hashDBMask]);
+        __builtin_prefetch(&hashDP[hp & hashDPMask]);
     }
     if (ply && isDraw(hp, 1)) return 0;
     if (d == 0) return quiesce(ch, c, ply, alpha, beta);
