@@ -103,7 +103,7 @@ int optionValue(const Option& o) {
 
 const char* optionText(const Option&) { return bookfile[0] ? bookfile : NO_BOOKFILE; }
 
-const char* setOption(std::string_view name, std::string_view value, bool* known) {
+const char* setOption(std::string_view name, std::string_view text, bool* known) {
     *known = true;
     for (int i = 0; i < optionCount; ++i) {
         const Option& o = optionTable[i];
@@ -111,30 +111,30 @@ const char* setOption(std::string_view name, std::string_view value, bool* known
         long v = 0;
         switch (o.type) {
         case OptionType::CHECK:
-            if (!sameText(value, "true") && !sameText(value, "false") && value != "1" && value != "0") {
+            if (!sameText(text, "true") && !sameText(text, "false") && text != "1" && text != "0") {
                 std::snprintf(message, sizeof message, "option %s takes the value true or false, not \"%.*s\"", o.name,
-                              int(value.size() > 100 ? 100 : value.size()), value.data());
+                              int(text.size() > 100 ? 100 : text.size()), text.data());
                 return message;
             }
-            *settingOf(o.name) = sameText(value, "true") || value == "1";
+            *settingOf(o.name) = sameText(text, "true") || text == "1";
             return apply(o);
         case OptionType::SPIN:
-            if (!readNumber(value, &v) || v < o.min || v > o.max) {
+            if (!readNumber(text, &v) || v < o.min || v > o.max) {
                 std::snprintf(message, sizeof message, "option %s takes a number from %d to %d, not \"%.*s\"", o.name, o.min,
-                              o.max, int(value.size() > 100 ? 100 : value.size()), value.data());
+                              o.max, int(text.size() > 100 ? 100 : text.size()), text.data());
                 return message;
             }
             *settingOf(o.name) = int(v);
             return apply(o);
         case OptionType::STRING:
-            if (value.size() >= sizeof bookfile) {
+            if (text.size() >= sizeof bookfile) {
                 std::snprintf(message, sizeof message, "option %s: a path of at most %zu characters", o.name,
                               sizeof bookfile - 1);
                 return message;
             }
-            if (value == NO_BOOKFILE) value = "";
-            value.copy(bookfile, value.size());
-            bookfile[value.size()] = 0;
+            if (text == NO_BOOKFILE) text = "";
+            text.copy(bookfile, text.size());
+            bookfile[text.size()] = 0;
             bookChanged = true;
             if (!bookReadable()) {
                 std::snprintf(message, sizeof message, "BookFile: cannot read %s; no book is used until it can be",

@@ -31,16 +31,16 @@ struct Case {
 // Exact output, the time fields masked.
 const Case transcripts[] = {
     {"protocol 2: the move command, and no thinking output until post",
-     std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "move d1d8\n1-0 {White mates}\n"},
+     std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "@OPTIONS@move d1d8\n1-0 {White mates}\n"},
     {"protocol 2: mate scores in moves, depth as sd",
      std::string("protover 2\npost\ndepth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
-     " 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n\n"
+     "@OPTIONS@ 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n\n"
      "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
     {"protocol 2: mate for the engine", std::string("protover 2\npost\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
-     " 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
      "1-0 {White mates}\n"},
     {"post before protover stays on", std::string("post\nprotover 2\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
-     " 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
      "1-0 {White mates}\n"},
     {"without protover: the numbered move and centipawn mate scores",
      std::string("depth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
@@ -70,10 +70,7 @@ const Case transcripts[] = {
 std::string features(const char* path) {
     return runEngine(path, "xboard\n").out;
 }
-std::string optionFeatures(const char* path) {
-    std::string both = runEngine(path, "xboard\nprotover 2\n").out;
-    return both.substr(features(path).size());
-}
+std::string optionFeatures(const char* path) { return runEngine(path, "protover 2\n").out; }
 
 std::string expand(std::string text, const char* path) {
     for (auto [mark, value] : {std::pair<std::string, std::string>{"@FEATURES@", features(path)},
@@ -115,27 +112,27 @@ TEST(Protocol2, Options) {
               "tellusererror BookFile: cannot read /nonexistent/book.pgn; no book is used\n");
 }
 
-// MultiPV in xboard: one thinking line per line, best first, each with its own first move.
+// MultiPV in xboard: one thinking line per line, best first, each with its own first move;
+// the engine plays the first line's.
 TEST(Protocol2, SeveralLines) {
+    const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     EngineProcess::Result r =
-        runEngine(MIREFOLD_PLAIN_PATH, "protover 2\npost\noption MultiPV=3\nsd 3\nforce\nsetboard " +
-                                           std::string(MATE_IN_ONE) + "\ngo\n");
-    std::vector<std::string> depth3;
-    for (const std::string& l : splitLines(r.out))
-        if (isThinkingLine(l) && l.rfind(" 3 ", 0) == 0) depth3.push_back(l);
-    ASSERT_EQ(depth3.size(), 3u) << r.out;
-    EXPECT_NE(depth3[0].find("  d1d8 "), std::string::npos) << r.out;  // the mate first
-    EXPECT_NE(depth3[0].find(" 100001 "), std::string::npos) << r.out;
+        runEngine(MIREFOLD_PLAIN_PATH, "protover 2\npost\noption MultiPV=3\nsd 3\nforce\nsetboard " + kiwipete + "\ngo\n");
+    std::vector<int> scores;
     std::vector<std::string> firsts;
-    for (const std::string& l : depth3) {
+    for (const std::string& l : splitLines(r.out)) {
+        if (!isThinkingLine(l) || l.rfind(" 3 ", 0) != 0) continue;
         std::istringstream words(l);
         std::string depth, score, time, nodes, move;
         words >> depth >> score >> time >> nodes >> move;
+        scores.push_back(std::stoi(score));
         firsts.push_back(move);
     }
+    ASSERT_EQ(firsts.size(), 3u) << r.out;
+    EXPECT_TRUE(std::is_sorted(scores.rbegin(), scores.rend())) << r.out;
+    EXPECT_NE(r.out.find("move " + firsts[0] + "\n"), std::string::npos) << r.out;
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(std::unique(firsts.begin(), firsts.end()), firsts.end()) << r.out;
-    EXPECT_NE(r.out.find("move d1d8\n"), std::string::npos) << r.out;
 }
 
 // A ping sent while the engine thinks on its own move is answered after the move; while it

@@ -114,7 +114,7 @@ const Session sessions[] = {
                        "f2f3 e7e5 g2g4\ngo depth 1\n",
      HANDSHAKE + "info string line longer than 131071 characters ignored\nreadyok\n"
                  "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
-    {"uci is a handshake only as the first line", "protover 2\nuci\n", "UNKNOWN COMMAND: uci\n\n"},
+    {"uci is a handshake only as the first line", "protover 1\nuci\n", "UNKNOWN COMMAND: uci\n\n"},
     // Some interfaces send their settings, the position and even "go" before "uci": any UCI
     // command first makes this a UCI engine, and every line is carried out in turn.
     {"a UCI command first", "isready\nuci\n", "readyok\n" + HANDSHAKE},
@@ -204,7 +204,7 @@ TEST(Uci, SearchesAsTheXboardEngine) {
         {
             EngineProcess xb(MIREFOLD_PLAIN_PATH);
             xb.send("xboard\npost\n" + c.xboard + "sd " + depth + "\ngo\n");
-            ASSERT_TRUE(xb.waitForLine([](const std::string& l) { return contains(l, ". ... "); })) << c.uci;
+            ASSERT_TRUE(xb.waitForLine([](const std::string& l) { return startsWith(l, "move "); })) << c.uci;
             for (const std::string& l : splitLines(xb.finish().out))
                 if (isThinkingLine(l)) expected.push_back(fromThinkingLine(l));
         }
@@ -319,13 +319,14 @@ TEST(Uci, BookMoves) {
                                         "setoption name OwnBook value false\nposition startpos moves e2e4\ngo depth 1\n",
                                         {}, book);
     std::vector<std::string> lines = splitLines(r.out);
-    ASSERT_EQ(lines.size(), 5u + 6u) << r.out;
-    EXPECT_EQ(lines[5], "info pv e7e5 string book");
-    EXPECT_EQ(lines[6], "bestmove e7e5");
-    EXPECT_EQ(lines[7], "info pv b8c6 string book");
-    EXPECT_EQ(lines[8], "bestmove b8c6");
-    EXPECT_TRUE(startsWith(lines[9], "info depth 1 ")) << r.out;
-    EXPECT_TRUE(startsWith(lines[10], "bestmove ")) << r.out;
+    const std::size_t h = splitLines(HANDSHAKE).size();
+    ASSERT_EQ(lines.size(), h + 6u) << r.out;
+    EXPECT_EQ(lines[h], "info pv e7e5 string book");
+    EXPECT_EQ(lines[h + 1], "bestmove e7e5");
+    EXPECT_EQ(lines[h + 2], "info pv b8c6 string book");
+    EXPECT_EQ(lines[h + 3], "bestmove b8c6");
+    EXPECT_TRUE(startsWith(lines[h + 4], "info depth 1 ")) << r.out;
+    EXPECT_TRUE(startsWith(lines[h + 5], "bestmove ")) << r.out;
 }
 
 // A bare "go" as the first line is xboard's: the engine thinks for the side to move in
