@@ -57,6 +57,10 @@ bool allocateTables(std::size_t mebibytes) {
     std::size_t dpBytes = sizeof(std::uint64_t) * 2;
     while ((dpBytes * 2) + dpBytes <= budget) dpBytes *= 2;
     const std::size_t dpEntries = dpBytes / sizeof(std::uint64_t), dbEntries = dpEntries / 2;
+    if (allocated && dpEntries == hashDPMask + 1) {
+        setMebibytes = mebibytes;
+        return true;  // the same tables: no second allocation beside the first
+    }
     std::uint64_t* db = allocateTable(dbEntries);
     std::uint64_t* dp = db ? allocateTable(dpEntries) : nullptr;
     if (!dp) {
