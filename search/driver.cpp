@@ -12,6 +12,7 @@
 #include "search/eval.h"
 #include "search/quiesce.h"
 #include "search/search.h"
+#include "search/tt.h"
 #include "search/skill.h"
 
 namespace mirefold {
@@ -171,6 +172,7 @@ TimeLimits moveTimeLimits(std::uint64_t perMove) {
 }
 
 void beginSearch() {
+    ensureTables();
     value[0] = iter = sabort = 0;
     eval1 = 0;
     nodes = qnodes = 0;

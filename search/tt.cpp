@@ -85,6 +85,12 @@ void clearHashTables() {
     std::memset(hashDP, 0, (hashDPMask + 1) * sizeof(std::uint64_t));
 }
 
+void ensureTables() {
+    if (allocated) return;
+    allocateTables(setMebibytes);
+    clearHashTables();
+}
+
 bool resizeTables(std::size_t mebibytes) {
     if (!allocateTables(mebibytes)) return false;
     clearHashTables();

@@ -30,6 +30,9 @@ extern std::uint64_t hashDBCheck, hashDPCheck;   // 2^b of the layouts above
 
 // Empties both tables; the first call (before any resizeTables) allocates the default size.
 void clearHashTables();
+// The tables of the size set, empty, before the first search: start-up leaves them to this, so
+// that a size set before any search is the only one ever taken.
+void ensureTables();
 
 // Tables of at most `mebibytes` MiB together (clamped to MIN..MAX_TABLE_MEBIBYTES), split as
 // the default: the move table the largest power of two that leaves room for a bound table of
