@@ -24,7 +24,7 @@ xdotool key Return
 sleep 3
 if [ "${DC_PLAYERS:-1}" -gt 0 ]; then
     xdotool key Up Up Up; sleep 0.3
-    for _ in $(seq "$DC_PLAYERS"); do xdotool key Right; sleep 0.3; done
+    for _ in $(seq "${DC_PLAYERS:-1}"); do xdotool key Right; sleep 0.3; done
     xdotool key Down Down Down; sleep 0.3
 fi
 ui_shot dialog
