@@ -94,10 +94,12 @@ ui_wait_log() {
 # ui_grep ARGS...: grep over the conversation logs of all engine processes.
 ui_grep() { cat "$ui_log".*.log 2>/dev/null | grep "$@"; }
 
-# The lines the interface sent before the first go/analyze/move, for the README.
+# The lines the interface sent before the first go/analyze/move, for the README,
+# from the first engine process (ui_startup last: from the last one).
 ui_startup() {
     local first
-    first=$(ls -tr "$ui_log".*.log 2>/dev/null | head -1)
+    if [ "${1:-}" = last ]; then first=$(ls -t "$ui_log".*.log 2>/dev/null | head -1)
+    else first=$(ls -tr "$ui_log".*.log 2>/dev/null | head -1); fi
     [ -n "$first" ] || { : > "$ui_out/startup.txt"; return; }
     awk '/ >first : /{ sub(/^[0-9]+ >first : /, ""); print; if ($0 ~ /^(go|analyze|usermove|[a-h][1-8][a-h][1-8])/) exit }' "$first" > "$ui_out/startup.txt"
 }
