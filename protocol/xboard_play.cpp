@@ -78,7 +78,8 @@ void announce(int played, int m, int score, std::uint64_t elapsed) {
         std::printf("%d. ... ", played + 1);
     displaym(m);
     std::printf("\n");
-    if (post == 1) {
+    // The report line is for a reader at a terminal: interfaces take it for a broken command.
+    if (post == 1 && protover == 0) {
         std::uint64_t knps = (nodes + qnodes) / (std::uint64_t(std::uint32_t(elapsed)) + 1);
         std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %" PRIu64
                     " cs: %d knps: %" PRIu64 "\n",

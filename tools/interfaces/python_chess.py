@@ -21,8 +21,9 @@ import chess, chess.engine, chess.pgn  # noqa: E402
 
 MATE_IN_3 = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1"
 MAX_PLIES = 200
-# python-chess says so, at warning level, of every engine that cannot reuse a process.
-HARMLESS = re.compile(r"Rejecting feature reuse=0")
+# python-chess says so, at warning level, of every engine that cannot reuse a process; and it
+# sends "." when it stops an analysis but does not read the stat01 line the protocol answers.
+HARMLESS = re.compile(r"Rejecting feature reuse=0|Unexpected engine output: 'stat01: ")
 
 
 class Problems(logging.Handler):
