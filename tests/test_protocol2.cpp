@@ -34,13 +34,12 @@ const Case transcripts[] = {
      std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "@OPTIONS@move d1d8\n1-0 {White mates}\n"},
     {"protocol 2: mate scores in moves, depth as sd",
      std::string("protover 2\npost\ndepth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
-     "@OPTIONS@ 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n\n"
-     "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
+     "@OPTIONS@ 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n"},
     {"protocol 2: mate for the engine", std::string("protover 2\npost\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
-     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n"
      "1-0 {White mates}\n"},
     {"post before protover stays on", std::string("post\nprotover 2\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
-     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n"
      "1-0 {White mates}\n"},
     {"without protover: the numbered move and centipawn mate scores",
      std::string("depth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
@@ -52,8 +51,7 @@ const Case transcripts[] = {
      "@FEATURES@move d1d8\n1-0 {White mates}\n"},
     {"protocol 1 interface asking for thinking output",
      std::string("xboard\npost\ndepth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
-     "@FEATURES@ 1  -572 T         2  h8g8 \n 2 -31998 T        28  h8g8 a1a8 \nmove h8g8\n\n"
-     "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
+     "@FEATURES@ 1  -572 T         2  h8g8 \n 2 -31998 T        28  h8g8 a1a8 \nmove h8g8\n"},
     // hint: the reply the engine expects to its last move; bk: the book's moves, or none.
     {"hint and bk", std::string("protover 2\nsd 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\nhint\nbk\n",
      "@OPTIONS@move h8g8\nHint: a1a8\n no book moves\n\n"},
