@@ -55,6 +55,9 @@ enum class Act {
 
 // Recognises and carries out one line (line end included).
 Outcome protV2(char* line);
+// Every line read, before it is carried out or kept: the answer to an "xboard" just before it
+// waits for this line (see cmdXboard). protV2 calls it itself.
+void lineArrives(const char* line);
 // Whether the line is a command (else it is read as a move).
 bool isCommand(const char* line);
 // What the line does while the engine is in state busy (a line that is no command: as a move).

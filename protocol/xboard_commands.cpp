@@ -29,6 +29,10 @@ namespace {
 bool postChosen = false;
 // "xboard" was the last line: a protocol 2 interface sends "protover" next, an older one not.
 bool afterXboard = false;
+// "xboard" came with "protover" right after it, whose answer includes that to "xboard".
+bool xboardUnanswered = false;
+// Lines seen so far (counted up to 2).
+int linesSeen = 0;
 
 // An interface speaks from now on: protocol 1 until it says otherwise.
 void interfaceSpeaks(int version) {
@@ -80,23 +84,9 @@ bool readMillis(const char** s, int* ms) {
     return true;
 }
 
-Outcome cmdXboard(char*) {
-    afterXboard = true;
-    if (analysisEdition)
-        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n");
-    else
-        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1 done=1\n");
-    return CMD_DONE;
-}
-
-// Protocol 2 interfaces ask for thinking output with "post"; until then there is none. They
-// also take the settings the engine offers, in a feature line of their own.
-Outcome cmdProtover(char* line) {
-    int version = 0;
-    readSetting(line, 9, &version);
-    if (version < 2) return CMD_DONE;
-    interfaceSpeaks(version);
-    std::printf("feature memory=1");
+// The settings, as feature words.
+void printSettingFeatures() {
+    std::printf(" memory=1");
     for (int i = 0; i < optionCount; ++i) {
         const Option& o = optionTable[i];
         if (o.uciOnly) continue;
@@ -107,7 +97,50 @@ Outcome cmdProtover(char* line) {
         case OptionType::BUTTON: std::printf(" option=\"%s -button\"", o.name); break;
         }
     }
+}
+
+// The edition's feature line; with the settings for an interface that speaks protocol 2.
+void printFeatures(bool withSettings) {
+    if (analysisEdition)
+        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1");
+    else
+        std::printf("feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1");
+    if (withSettings) printSettingFeatures();
     std::printf(" done=1\n");
+}
+
+// As the first line of a session the answer waits for the next line: a protocol 2 interface
+// sends "protover" at once and then gets the settings in the same feature line (interfaces
+// read features only up to done=1); any other line, or the end of input, gets the edition's
+// line first. Later in a session it is answered at once.
+Outcome cmdXboard(char*) {
+    if (linesSeen == 1)
+        afterXboard = true;
+    else
+        printFeatures(false);
+    return CMD_DONE;
+}
+
+// Protocol 2 interfaces ask for thinking output with "post"; until then there is none. They
+// also take the settings the engine offers: in the answer to "xboard" just before, else in a
+// feature line of their own.
+Outcome cmdProtover(char* line) {
+    int version = 0;
+    readSetting(line, 9, &version);
+    bool answering = xboardUnanswered;
+    xboardUnanswered = false;
+    if (version < 2) {
+        if (answering) printFeatures(false);
+        return CMD_DONE;
+    }
+    interfaceSpeaks(version);
+    if (answering) {
+        printFeatures(true);
+    } else {
+        std::printf("feature");
+        printSettingFeatures();
+        std::printf(" done=1\n");
+    }
     return CMD_DONE;
 }
 
@@ -387,12 +420,20 @@ const Command* findCommand(const char* line) {
 
 }  // namespace
 
-Outcome protV2(char* line) {
-    if (afterXboard) {
-        afterXboard = false;
-        if (protover == 0 && std::strncmp(line, "xboard", 6) != 0 && std::strncmp(line, "protover", 8) != 0)
-            interfaceSpeaks(1);
+void lineArrives(const char* line) {
+    if (linesSeen < 2) ++linesSeen;
+    if (!afterXboard) return;
+    afterXboard = false;
+    if (std::strncmp(line, "protover", 8) == 0) {
+        xboardUnanswered = true;  // cmdProtover answers both
+        return;
     }
+    printFeatures(false);
+    if (protover == 0 && std::strncmp(line, "xboard", 6) != 0) interfaceSpeaks(1);
+}
+
+Outcome protV2(char* line) {
+    lineArrives(line);
     const Command* c = findCommand(line);
     return c ? c->action(line) : CMD_NONE;
 }

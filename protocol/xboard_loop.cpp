@@ -75,6 +75,7 @@ int xboardPoll() {
         if (!kept.hasRoom(LINEROOM)) return 0;  // the rest waits in the input until the search ends
         char line[LINEROOM];
         if (!readInputLine(line)) continue;
+        lineArrives(line);
         if (busy == Busy::PONDERING && !isCommand(line) && parseMove(line, moveColor(pon), pon) > 0) {
             if (ponderHit()) return 1;
             continue;

@@ -1,6 +1,7 @@
 // The command interpreter and the command line, called in-process.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,12 @@ TEST_F(Commands, WhatALineDoesWhileBusy) {
     }
 }
 
+// Later in a session "xboard" is answered at once (the first line of a session waits for the
+// next one, which the transcripts show).
 TEST_F(Commands, FeatureLine) {
     std::string out;
+    run("force\n");
+    run("force\n");
     EXPECT_EQ(run("xboard\n", &out), 0);
     EXPECT_EQ(out, FEATURES_ANALYSIS);
     EXPECT_EQ(run("xboardfoo", &out), 0);

@@ -1,6 +1,7 @@
 // Transcripts through the built programs: a few lines in, the exact output out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,13 @@ struct Transcript {
 };
 
 const Transcript transcripts[] = {
-    // The answer to "xboard"; "protover 2" adds the settings, in a feature line of their own.
-    {"feature line, analysis edition", ANALYSIS, {}, "xboard\nprotover 2\n", FEATURES_ANALYSIS + OPTION_FEATURES, ""},
-    {"feature line, plain edition", PLAIN, {}, "xboard\nprotover 2\n", FEATURES_PLAIN + OPTION_FEATURES, ""},
+    // The answer to "xboard"; with "protover 2" right after it, the settings in the same line.
+    {"feature line, analysis edition", ANALYSIS, {}, "xboard\n", FEATURES_ANALYSIS, ""},
+    {"feature line, plain edition", PLAIN, {}, "xboard\n", FEATURES_PLAIN, ""},
+    {"feature line with the settings, analysis edition", ANALYSIS, {}, "xboard\nprotover 2\n",
+     FEATURES_ANALYSIS.substr(0, FEATURES_ANALYSIS.size() - 8) + OPTION_FEATURES.substr(7), ""},
+    {"feature line with the settings, plain edition", PLAIN, {}, "xboard\nprotover 2\n",
+     std::string(FEATURES_PLAIN).substr(0, std::strlen(FEATURES_PLAIN) - 8) + OPTION_FEATURES.substr(7), ""},
     {"protover 1 adds nothing", BOTH, {}, "protover 1\n", "", ""},
     {"unknown commands echo their line end", BOTH, {},
      "white\nblack\nedit\n",
