@@ -87,7 +87,14 @@ echo "moves: ${moves[*]:-}" > "$ui_out/moves.txt"
 ui_shot final
 ui_startup
 python3 "$(dirname "$0")/clock_check.py" 60 1 "$ui_log".*.log > "$ui_out/clock.txt"
-cat "$ui_out/clock.txt"
+# What GNOME Chess's clock charged the engine: from the human's move on, its
+# pause of two seconds or more before each `go` included. When that passes the
+# clock and the human wins, the engine lost on time in GNOME Chess.
+python3 "$(dirname "$0")/clock_check.py" --from-move 60 1 "$ui_log".*.log > "$ui_out/clock-gnome.txt"
+cat "$ui_out/clock.txt" "$ui_out/clock-gnome.txt"
+charged=$(tail -1 "$ui_out/clock-gnome.txt" | sed 's|.*: [0-9]* moves, ||; s|, clock.*||')
+human_won=no
+case $result in White\ Wins) [ "$human" = white ] && human_won=yes ;; Black\ Wins) [ "$human" = black ] && human_won=yes ;; esac
 engine_moves=$(ui_grep -Ec '<first : move ')
 if faults >/dev/null; then
     ui_verdict FAIL "GNOME Chess: $(faults | head -1 | sed 's/.*DEBUG: [0-9:.]* //')"
@@ -97,6 +104,8 @@ elif grep -Eq '^(OVERRUN|TAKEN)' "$ui_out/clock.txt"; then
     ui_verdict FAIL "$(grep -Em1 '^(OVERRUN|TAKEN)' "$ui_out/clock.txt")"
 elif case $result in *Wins|*Drawn) false ;; *) true ;; esac; then
     ui_verdict FAIL "no end of the game within ${cap}s ($engine_moves engine moves; title '$result')"
+elif [ "$human_won" = yes ] && grep -q '^OVERRUN' "$ui_out/clock-gnome.txt"; then
+    ui_verdict FAIL "the engine lost on GNOME Chess's clock ('$result'): $engine_moves moves accepted, $(tail -1 "$ui_out/clock.txt" | sed 's|.*: [0-9]* moves, ||; s|, clock.*||'), but $charged (GNOME Chess's pause before each go counts)"
 else
-    ui_verdict PASS "a whole game against the human ($human), '$result', $engine_moves engine moves accepted, $(tail -1 "$ui_out/clock.txt" | sed 's|.*: ||')"
+    ui_verdict PASS "a whole game against the human ($human), '$result', $engine_moves engine moves accepted, $(tail -1 "$ui_out/clock.txt" | sed 's|.*: [0-9]* moves, ||; s|, clock.*||') ($charged)"
 fi
