@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""clock_check.py BASE_SECONDS INC_SECONDS LOG...
+"""clock_check.py [--from-move] BASE_SECONDS INC_SECONDS LOG...
 
 Reads protolog.py logs (one per engine process) and tells, per engine, how long
 it thought for each of its moves, against the clock an interface set with
@@ -8,6 +8,10 @@ BASE + INC * moves, and no single move may take longer than the `time` the
 interface last sent. Also tells when the interface sent a move while the engine
 was still thinking: the interface then took a move from a thinking line.
 Prints OVERRUN / TAKEN lines for faults, then a summary per log.
+--from-move: a move the interface sends after `force` starts the engine's time
+when a `go` follows it (GNOME Chess sends `force`, the move, and `go` two
+seconds later, and its clock runs for the engine from the move on): the time
+the interface charges the engine, not only its thinking.
 """
 import os, re, sys
 
@@ -15,8 +19,9 @@ MOVE_IN = re.compile(r"^(?:usermove )?([a-h][1-8][a-h][1-8][qrbnQRBN]?|O-O(?:-O)
 MOVE_OUT = re.compile(r"^(?:move |\d+\. \.\.\. |My move is: )(\S+)")
 
 
-def check(path, base, inc):
+def check(path, base, inc, from_move=False):
     on_move, forced, start, used, moves, last_time = False, False, 0, 0.0, 0, None
+    pending = None
     faults = []
     for line in open(path, errors="replace"):
         m = re.match(r"^(\d+) ([<>!])first : (.*)$", line.rstrip("\n"))
@@ -31,7 +36,10 @@ def check(path, base, inc):
             elif text.startswith("time "):
                 last_time = int(text.split()[1]) / 100
             elif text == "go":
-                forced, on_move, start = False, True, t
+                forced, on_move, start = False, True, pending if pending is not None else t
+                pending = None
+            elif MOVE_IN.match(text) and forced and from_move:
+                pending = t
             elif MOVE_IN.match(text) and not forced:
                 if on_move:
                     faults.append(f"TAKEN {path}: the interface sent '{text}' while the engine was still "
@@ -54,14 +62,19 @@ def check(path, base, inc):
 
 
 def main():
-    base, inc = float(sys.argv[1]), float(sys.argv[2])
+    args = sys.argv[1:]
+    from_move = bool(args) and args[0] == "--from-move"
+    if from_move:
+        args = args[1:]
+    base, inc = float(args[0]), float(args[1])
     status = 0
-    for path in [p for p in sys.argv[3:] if os.path.exists(p)]:
-        faults, used, moves = check(path, base, inc)
+    for path in [p for p in args[2:] if os.path.exists(p)]:
+        faults, used, moves = check(path, base, inc, from_move)
         for f in faults[:5]:
             print(f)
         status |= bool(faults)
-        print(f"{path}: {moves} moves, {used:.1f}s of thinking, clock {base:g}+{inc:g}")
+        what = "charged by the interface" if from_move else "of thinking"
+        print(f"{path}: {moves} moves, {used:.1f}s {what}, clock {base:g}+{inc:g}")
     return status
 
 

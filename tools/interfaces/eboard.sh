@@ -2,7 +2,7 @@
 # eboard.sh ENGINE [SECONDS]: eboard plays the engine (white) against a human
 # at a Fischer clock of 1 minute + 1 second. The human's (black's) moves are
 # legal moves picked by pick_move.py and dragged with the mouse; the game goes
-# on until it ends or SECONDS (default 150) pass, and clock_check.py tells
+# on until it ends or SECONDS (default 400) pass, and clock_check.py tells
 # whether the engine kept to its clock (eboard sends `level 0 1 1` and never
 # `time`, so the engine must keep its own). EBOARD_HUMAN=no: the human never
 # moves and only the first move is judged.
@@ -15,7 +15,7 @@
 # menus sit where openbox puts the 800x600 main window, found by xdotool.
 . "$(dirname "$0")/lib.sh"
 ui_begin eboard "${1:-}"
-cap=${2:-150}
+cap=${2:-400}
 
 mkdir -p "$HOME/.eboard/eng-out"
 echo "EngineBookmark^Mirefold 1+1^$HOME/.eboard/eng-out^$ui_proxy^0^/1/60/1^0^1^0^0" > "$HOME/.eboard/eboard.conf"
@@ -50,6 +50,7 @@ start=$SECONDS
 while [ $((SECONDS - start)) -lt "$cap" ]; do
     sleep 0.5
     kill -0 "$ui_app" 2>/dev/null || break
+    ui_grep -Eq '<first : (1-0|0-1|1/2-1/2) ' && { sleep 2; break; }
     mapfile -t theirs < <(engine_moves)
     [ "${#theirs[@]}" -gt "${#played[@]}" ] || continue
     [ "${EBOARD_HUMAN:-yes}" = no ] && { sleep 2; break; }
@@ -58,7 +59,7 @@ while [ $((SECONDS - start)) -lt "$cap" ]; do
         moves+=("${theirs[k]}"); [ "$k" -lt "${#played[@]}" ] && moves+=("${played[k]}")
     done
     reply=$(python3 "$(dirname "$0")/pick_move.py" "${moves[@]}" 2>/dev/null) || { echo "cannot follow: ${moves[*]}" >&2; break; }
-    case $reply in over*) break ;; esac
+    case $reply in over*) echo "$reply" > "$ui_out/over.txt"; break ;; esac
     sleep 0.3
     drag "${reply:0:2}" "${reply:2:2}"
     played+=("$reply")
@@ -69,14 +70,27 @@ ui_shot final
 ui_startup
 python3 "$(dirname "$0")/clock_check.py" 60 1 "$ui_log".*.log > "$ui_out/clock.txt"
 cat "$ui_out/clock.txt"
+# eboard sends `white` before `go` although the engine's feature line says
+# colors=0 (do not send white/black): the engine's UNKNOWN COMMAND to it is
+# eboard's fault and harmless (the `go` that follows decides the side); any
+# other refusal fails.
+refused=$(ui_grep '<first : UNKNOWN COMMAND' | grep -Ev 'UNKNOWN COMMAND: (white|black)$' | head -1 | cut -d' ' -f4-)
+colors=""
+if ui_grep -q '<first : feature .*colors=0' && ui_grep -Eq '<first : UNKNOWN COMMAND: (white|black)$'; then
+    colors=" (eboard sent 'white' despite colors=0: UNKNOWN COMMAND, harmless)"
+fi
+ended=$(ui_grep -Em1 '<first : (1-0|0-1|1/2-1/2) ' | cut -d' ' -f4-)
+[ -z "$ended" ] && [ -f "$ui_out/over.txt" ] && ended=$(cat "$ui_out/over.txt")
 if ! ui_grep -q '>first : go'; then
     ui_verdict FAIL "eboard never started the engine's game (see started.png)"
 elif grep -q '^OVERRUN' "$ui_out/clock.txt"; then
     ui_verdict FAIL "$(grep -m1 '^OVERRUN' "$ui_out/clock.txt")"
-elif ui_grep -q '<first : UNKNOWN COMMAND'; then
-    ui_verdict FAIL "the engine refused what eboard sent: $(ui_grep -m1 '<first : UNKNOWN COMMAND' | cut -d' ' -f4-)"
+elif [ -n "$refused" ]; then
+    ui_verdict FAIL "the engine refused what eboard sent: $refused"
 elif ! ui_grep -Eq '<first : move '; then
     ui_verdict FAIL "no 'move' line from the engine within ${cap}s: $(ui_grep -Em1 '<first : [0-9]+\. \.\.\. ' | cut -d' ' -f4-)"
+elif [ "${EBOARD_HUMAN:-yes}" != no ] && [ -z "$ended" ]; then
+    ui_verdict FAIL "no end of the game within ${cap}s ($(tail -1 "$ui_out/clock.txt" | sed 's|.*: ||'))"
 else
-    ui_verdict PASS "$(tail -1 "$ui_out/clock.txt" | sed "s|.*/||"), within its clock, nothing refused"
+    ui_verdict PASS "a whole game, ${ended:-first move only}, $(tail -1 "$ui_out/clock.txt" | sed 's|.*: ||'), within eboard's clock$colors"
 fi

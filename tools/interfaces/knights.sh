@@ -4,10 +4,13 @@
 # (engineConfigurations "NAME:COMMAND:xboard") as both players; the New button
 # opens the new-game dialog, filled from that file, and Return accepts it.
 # Judged from the conversation: the moves Knights takes from the engine, and
-# each side's thinking time against the 60 s + 1 s per move the clock allows.
+# each side's thinking time against the 60 s + 1 s per move the clock allows
+# (Knights's own clock; Knights 22.12 tells the engines `level 0 0 1`, a base
+# of 0 whatever the dialog says, and never `time`), nothing refused, and the
+# game must reach its end within SECONDS (default 600).
 . "$(dirname "$0")/lib.sh"
 ui_begin knights "${1:-}"
-cap=${2:-200}
+cap=${2:-600}
 
 cat > "$XDG_CONFIG_HOME/knightsrc" <<CONF
 [Preferences]
@@ -54,15 +57,18 @@ ui_shot final
 ui_startup
 python3 "$(dirname "$0")/clock_check.py" 60 1 "$ui_log".*.log > "$ui_out/clock.txt"
 cat "$ui_out/clock.txt"
-pv_taken=$(grep -c 'thinking line taken' "$ui_out/clock.txt")
+level=$(ui_grep -m1 '>first : level ' | cut -d' ' -f4-)
+ended=$(ui_grep -Em1 '<first : (1-0|0-1|1/2-1/2|resign)' | cut -d' ' -f4-)
 if ! ui_grep -Eq '>first : (go|usermove|[a-h][1-8])'; then
     ui_verdict FAIL "Knights never started a game with the engine (see dialog.png)"
 elif grep -q '^OVERRUN' "$ui_out/clock.txt"; then
     ui_verdict FAIL "$(grep -m1 '^OVERRUN' "$ui_out/clock.txt")"
 elif grep -q '^TAKEN' "$ui_out/clock.txt"; then
     ui_verdict FAIL "$(grep -m1 '^TAKEN' "$ui_out/clock.txt")"
+elif ui_grep -q '<first : UNKNOWN COMMAND'; then
+    ui_verdict FAIL "the engine refused what Knights sent: $(ui_grep -m1 '<first : UNKNOWN COMMAND' | cut -d' ' -f4-)"
 elif ! over; then
     ui_verdict FAIL "no end of the game within ${cap}s"
 else
-    ui_verdict PASS "a whole game at 1+1, the engine within its clock, only its 'move' lines taken"
+    ui_verdict PASS "a whole game at 1+1 ('$level' sent), $ended, both engines within Knights's clock ($(sed -n 's|.*: \([0-9]* moves, [0-9.]*s\) of thinking.*|\1|p' "$ui_out/clock.txt" | paste -sd/)), only 'move' lines taken, nothing refused"
 fi

@@ -28,8 +28,10 @@ last=$(ui_grep -E '<first : +[0-9]+ +-?[0-9]+ ' | tail -1 | sed 's/.*<first : */
 score=$(echo "$last" | awk '{print $2}')
 if [ -z "$last" ]; then
     ui_verdict FAIL "no thinking line from the engine in ${cap}s (see $xboard_log)"
+elif [ "$score" = 100003 ]; then
+    ui_verdict PASS "mate score $score, drawn as #3 (final.png): $last"
 elif [ "$score" -ge 100000 ] 2>/dev/null; then
-    ui_verdict PASS "mate score $score, drawn as #$((score - 100000)) (final.png): $last"
+    ui_verdict FAIL "mate score $score, drawn as #$((score - 100000)), for a mate in 3: $last"
 else
     ui_verdict FAIL "mate in 3 scored $score, which xboard draws as +$(awk -v s="$score" 'BEGIN{printf "%.2f", s/100}'), not #3: $last"
 fi
