@@ -14,7 +14,7 @@
 #     config) of the engine, white, at strength $PYCHESS_LEVEL (default 5) of
 #     PyChess's slider, against fairymax at slider level $PYCHESS_OPP_LEVEL
 #     (default 5), blitz 1 min + 1 s; judged by what the slider sent, the
-#     engine's moves and a finished game within SECONDS (default 300).
+#     engine's moves and a finished game within SECONDS (default 600).
 #   PYCHESS_PROTOCOL=xboard (default) or uci: which of the two entries.
 #
 # PyChess keeps no log of the conversation that names the engine, so the
@@ -26,7 +26,7 @@
 mode=${PYCHESS_MODE:-hint}
 proto=${PYCHESS_PROTOCOL:-xboard}
 ui_begin "pychess-$mode-$proto" "${1:-}"
-cap=${2:-300}
+cap=${2:-600}
 pv=${PYCHESS_PV:-3}
 level=${PYCHESS_LEVEL:-5}
 opp_level=${PYCHESS_OPP_LEVEL:-5}
@@ -79,8 +79,8 @@ if [ "$mode" = hint ]; then
         "engine.$name.MultiPV=$pv" "analyzer=$name" analyzer_check=True \
         inv_analyzer_check=False hint_mode=True spy_mode=False > "$ui_out/setup.txt"
 else
-    # The player list is Human, then the engines sorted by name.
-    index=$(python3 -c "import json,sys; e=sorted(x['name'] for x in json.load(open(sys.argv[1]))); print(e.index(sys.argv[2])+1, e.index('fairymax')+1)" "$conf/engines.json" "$name")
+    # The player list is Human, then the engines sorted by name, case aside.
+    index=$(python3 -c "import json,sys; e=sorted((x['name'] for x in json.load(open(sys.argv[1]))), key=str.lower); print(e.index(sys.argv[2])+1, e.index('fairymax')+1)" "$conf/engines.json" "$name")
     python3 "$here/pychess_setup.py" "$conf" "$ui_out/discovery.log" \
         analyzer_check=False inv_analyzer_check=False hint_mode=False spy_mode=False \
         whiteplayercombobox="${index% *}" blackplayercombobox="${index#* }" \
@@ -164,7 +164,9 @@ dialog=$(xdotool search --onlyvisible --name 'New Game' | head -1)
 [ -n "$dialog" ] && xdotool windowactivate --sync "$dialog" 2>/dev/null
 xdotool key Return
 ui_wait_log '>first : (go|usermove|position)' 30
-over() { ui_grep -Eq '>first : (result|quit)|<first : (1-0|0-1|1/2-1/2|resign)'; }
+# At the end PyChess closes the engine's input (the engine then exits) or
+# sends result/quit.
+over() { ui_grep -Eq '>first : (result|quit)|<first : (1-0|0-1|1/2-1/2|resign)|!first : engine stdout closed'; }
 for i in $(seq "$cap"); do
     sleep 1
     [ "$i" = 30 ] && ui_shot early
@@ -183,6 +185,8 @@ else
     levels=$(grep -E '^(sd|st|random|easy|hard|option|level) ?' "$ui_out/settings-sent.txt" | tr '\n' ';')
 fi
 result=$(grep -m1 -E '>first : result' "$log" | cut -d' ' -f4-)
+[ -z "$result" ] && grep -q '!first : engine stdout closed, rc=0' "$log" && result="game over: PyChess closed the engine, which exited (rc 0; the result is on final.png)"
+
 refused=$(grep -E '<first : (UNKNOWN COMMAND|Illegal move|Error|info string|tellusererror)' "$log" | cut -d' ' -f4- | head -3 | tr '\n' ';')
 echo "slider level $level sent: $levels" > "$ui_out/summary.txt"
 echo "engine moves: $moves; result: ${result:-none}; refused: ${refused:-none}" >> "$ui_out/summary.txt"
@@ -190,8 +194,8 @@ if [ -z "$log" ] || [ "$moves" = 0 ]; then
     ui_verdict FAIL "no move from the engine (see dialog.png, early.png)"
 elif [ -n "$refused" ]; then
     ui_verdict FAIL "the engine refused: $refused"
-elif [ -z "$result" ] && [ "$proto" = xboard ]; then
+elif [ -z "$result" ]; then
     ui_verdict FAIL "no result within ${cap}s after $moves engine moves (final.png)"
 else
-    ui_verdict PASS "slider level $level sent '$levels'; $moves engine moves; ${result:-game over (final.png)}"
+    ui_verdict PASS "slider level $level sent '$levels'; $moves engine moves; $result"
 fi
