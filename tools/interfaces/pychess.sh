@@ -166,7 +166,16 @@ xdotool key Return
 ui_wait_log '>first : (go|usermove|position)' 30
 # At the end PyChess closes the engine's input (the engine then exits) or
 # sends result/quit.
-over() { ui_grep -Eq '>first : (result|quit)|<first : (1-0|0-1|1/2-1/2|resign)|!first : engine stdout closed'; }
+# PyChess 1.0.3 on Python 3.11 fails to end a UCI engine at the end of a game
+# (a TypeError in UCIEngine.end, in its log), so the engine stays, idle: a
+# game whose last line from the engine is a bestmove 30 s old is over too.
+pychess_log() { cat "$XDG_DATA_HOME"/pychess/*.log 2>/dev/null; }
+idle() {
+    local last; last=$(ls -t "$ui_log".*.log 2>/dev/null | head -1)
+    [ -n "$last" ] && tail -1 "$last" | grep -q '<first : bestmove' &&
+        [ $(( $(date +%s) - $(stat -c %Y "$last") )) -ge 30 ]
+}
+over() { ui_grep -Eq '>first : (result|quit)|<first : (1-0|0-1|1/2-1/2|resign)|!first : engine stdout closed' || idle; }
 for i in $(seq "$cap"); do
     sleep 1
     [ "$i" = 30 ] && ui_shot early
@@ -186,6 +195,9 @@ else
 fi
 result=$(grep -m1 -E '>first : result' "$log" | cut -d' ' -f4-)
 [ -z "$result" ] && grep -q '!first : engine stdout closed, rc=0' "$log" && result="game over: PyChess closed the engine, which exited (rc 0; the result is on final.png)"
+[ -z "$result" ] && idle && result="game over: the engine idle after its last bestmove (the result is on final.png)"
+pychess_log | grep -q 'in end$' && pychess_log | grep -q "TypeError: wait_signal.cancel" &&
+    result="$result; PyChess's log: TypeError in UCIEngine.end (its own fault)"
 
 refused=$(grep -E '<first : (UNKNOWN COMMAND|Illegal move|Error|info string|tellusererror)' "$log" | cut -d' ' -f4- | head -3 | tr '\n' ';')
 echo "slider level $level sent: $levels" > "$ui_out/summary.txt"
