@@ -54,7 +54,7 @@ noanimation = True
 CONF
 export PATH=/usr/bin:/bin
 
-ui_x 51
+ui_x "${PYCHESS_DISPLAY:-51}"   # another number for a second run at the same time
 # 1. Discovery: PyChess writes the md5 sums and options into engines.json
 # once it has run every engine.
 ui_run /usr/games/pychess --no-version-check
@@ -193,15 +193,16 @@ else
     moves=$(grep -cE '<first : (move |[0-9]+\. \.\.\. )' "$log")
     levels=$(grep -E '^(sd|st|random|easy|hard|option|level) ?' "$ui_out/settings-sent.txt" | tr '\n' ';')
 fi
-result=$(grep -m1 -E '>first : result' "$log" | cut -d' ' -f4-)
+result=$(grep -m1 -E '>first : result|<first : (1-0|0-1|1/2-1/2) ' "$log" | cut -d' ' -f4-)
 [ -z "$result" ] && grep -q '!first : engine stdout closed, rc=0' "$log" && result="game over: PyChess closed the engine, which exited (rc 0; the result is on final.png)"
 [ -z "$result" ] && idle && result="game over: the engine idle after its last bestmove (the result is on final.png)"
-pychess_log | grep -q 'in end$' && pychess_log | grep -q "TypeError: wait_signal.cancel" &&
-    result="$result; PyChess's log: TypeError in UCIEngine.end (its own fault)"
+# PyChess 1.0.3's own fault at the end of a game, under Python 3.11.
+note=$(pychess_log | grep -B3 "TypeError: wait_signal.cancel" | grep -m1 -oE '[A-Za-z]+\.py", line [0-9]+, in end')
+[ -n "$note" ] && note="; PyChess's log: TypeError in $note"
 
 refused=$(grep -E '<first : (UNKNOWN COMMAND|Illegal move|Error|info string|tellusererror)' "$log" | cut -d' ' -f4- | head -3 | tr '\n' ';')
 echo "slider level $level sent: $levels" > "$ui_out/summary.txt"
-echo "engine moves: $moves; result: ${result:-none}; refused: ${refused:-none}" >> "$ui_out/summary.txt"
+echo "engine moves: $moves; result: ${result:-none}; refused: ${refused:-none}$note" >> "$ui_out/summary.txt"
 if [ -z "$log" ] || [ "$moves" = 0 ]; then
     ui_verdict FAIL "no move from the engine (see dialog.png, early.png)"
 elif [ -n "$refused" ]; then
@@ -209,5 +210,5 @@ elif [ -n "$refused" ]; then
 elif [ -z "$result" ]; then
     ui_verdict FAIL "no result within ${cap}s after $moves engine moves (final.png)"
 else
-    ui_verdict PASS "slider level $level sent '$levels'; $moves engine moves; $result"
+    ui_verdict PASS "slider level $level sent '$levels'; $moves engine moves; $result$note"
 fi
