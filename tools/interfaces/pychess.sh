@@ -197,7 +197,7 @@ result=$(grep -m1 -E '>first : result|<first : (1-0|0-1|1/2-1/2) ' "$log" | cut 
 [ -z "$result" ] && grep -q '!first : engine stdout closed, rc=0' "$log" && result="game over: PyChess closed the engine, which exited (rc 0; the result is on final.png)"
 [ -z "$result" ] && idle && result="game over: the engine idle after its last bestmove (the result is on final.png)"
 # PyChess 1.0.3's own fault at the end of a game, under Python 3.11.
-note=$(pychess_log | grep -B3 "TypeError: wait_signal.cancel" | grep -m1 -oE '[A-Za-z]+\.py", line [0-9]+, in end')
+note=$(pychess_log | grep -B3 "TypeError: wait_signal.cancel" | grep -m1 -oE '[A-Za-z]+\.py", line [0-9]+, in end' | sed 's/", line/ line/')
 [ -n "$note" ] && note="; PyChess's log: TypeError in $note"
 
 refused=$(grep -E '<first : (UNKNOWN COMMAND|Illegal move|Error|info string|tellusererror)' "$log" | cut -d' ' -f4- | head -3 | tr '\n' ';')
