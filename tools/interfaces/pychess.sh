@@ -72,6 +72,8 @@ if ! grep -q '"md5"' "$conf/engines.json"; then
     ui_verdict FAIL "PyChess did not discover the engines (see discovery.png)"
     exit 1
 fi
+# What discovery found, before the settings are written in: the engine's options among it.
+cp "$conf/engines.json" "$ui_out/engines.discovered.json"
 
 # 2. The settings, as the engine dialog and the preferences would make them.
 if [ "$mode" = hint ]; then
