@@ -9,11 +9,16 @@
 
 namespace mirefold {
 
-constexpr std::size_t HUGEPAGE = std::size_t(1) << 21;
-
 // Aligned to the 2 MiB of a huge page: one probe then costs one cache miss and no TLB miss.
-alignas(HUGEPAGE) std::uint64_t hashDB[HASHDB_SIZE];
-alignas(HUGEPAGE) std::uint64_t hashDP[HASHDP_SIZE];
+// Windows' object files align to at most 8 KiB, and its programs get no huge pages anyway.
+#if defined(_WIN32)
+constexpr std::size_t TABLE_ALIGNMENT = std::size_t(1) << 12;
+#else
+constexpr std::size_t TABLE_ALIGNMENT = std::size_t(1) << 21;
+#endif
+
+alignas(TABLE_ALIGNMENT) std::uint64_t hashDB[HASHDB_SIZE];
+alignas(TABLE_ALIGNMENT) std::uint64_t hashDP[HASHDP_SIZE];
 
 namespace {
 void adviseHugePages() {
