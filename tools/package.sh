@@ -4,8 +4,8 @@
 #   tools/package.sh windows   mirefold-win64.exe and mirefold-win32.exe (analysis editions)
 #                              and mirefold-bench.exe for each, cross-compiled with mingw-w64
 #                              (cmake/toolchains/), statically linked: build-win64/, build-win32/
-#   tools/package.sh deb       the Debian package, from a copy of the tree's tracked files,
-#                              with dpkg-buildpackage (debian/): build-deb/mirefold_*.deb
+#   tools/package.sh deb       the Debian package, built by dpkg-buildpackage (debian/) in a
+#                              copy of the tree's files: build-deb/mirefold_VERSION_amd64.deb
 #
 # JOBS=N limits the build jobs. tools/setup.sh installs the compilers and Debian's tools.
 set -euo pipefail
@@ -40,7 +40,23 @@ case "${1:-}" in
     windows_build build-win32 cmake/toolchains/mingw-w64-i686.cmake mirefold-win32
     ;;
   deb)
-    bash "$root/tools/package-deb.sh"
+    for tool in dpkg-buildpackage dh fakeroot; do
+      command -v "$tool" >/dev/null || die "$tool not found (tools/setup.sh installs debhelper and fakeroot)"
+    done
+    version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
+    out="$root/build-deb"
+    src="$out/mirefold-$version"
+    rm -rf "$out" && mkdir -p "$src"
+    # The tree's files as git knows them (tracked, or new and not ignored), without build trees.
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+      git ls-files -z -c -o --exclude-standard | grep -zv '^build' | xargs -0 cp --parents -t "$src" --
+    else
+      find . \( -name .git -o -name 'build*' -o -name fuzz-out \) -prune -o -type f -print0 | xargs -0 cp --parents -t "$src" --
+    fi
+    (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc) \
+      >"$out/build.log" 2>&1 || { tail -40 "$out/build.log" >&2; die "dpkg-buildpackage failed (log: $out/build.log)"; }
+    deb="$(ls "$out"/mirefold_"$version"_*.deb)"
+    echo "$deb"
     ;;
   *)
     echo "usage: $0 windows|deb" >&2
