@@ -11,6 +11,9 @@ extern int bkflag[BOOKLINES];  // 0/1 engine's colour in that game, 2 not in pla
 extern int bkcount[3];
 extern int book;               // 1 while the book is in use
 
+// The book to read when the user names none: mirebook.pgn in the working directory, else the
+// installed one found from the program's location, else (no file) mirebook.pgn.
+const char* defaultBookPath();
 // Loads the book; leaves the initial position set up.
 void _readbook(const char* name);
 // The book as the last load left it, without reading the file again, and the initial position:

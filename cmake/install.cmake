@@ -18,6 +18,24 @@ include(GNUInstallDirs)
 set(MIREFOLD_INSTALL_BOOKDIR "${CMAKE_INSTALL_DATADIR}/mirefold" CACHE STRING
     "Directory of the installed book, relative to the prefix or absolute")
 
+# Without a book in its working directory the engine reads the installed one, found from its
+# own directory by the relative path between the two (an absolute book directory is named as
+# it is), so that any prefix, a package and a copied installation all work.
+set(mirefold_abs_bindir "/mirefold-prefix/${CMAKE_INSTALL_BINDIR}")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(mirefold_abs_bindir "${CMAKE_INSTALL_BINDIR}")
+endif()
+set(mirefold_abs_bookdir "/mirefold-prefix/${MIREFOLD_INSTALL_BOOKDIR}")
+if(IS_ABSOLUTE "${MIREFOLD_INSTALL_BOOKDIR}")
+  set(mirefold_abs_bookdir "${MIREFOLD_INSTALL_BOOKDIR}")
+endif()
+file(RELATIVE_PATH MIREFOLD_BOOK_FROM_PROGRAM "${mirefold_abs_bindir}" "${mirefold_abs_bookdir}")
+if(IS_ABSOLUTE "${MIREFOLD_INSTALL_BOOKDIR}")
+  set(MIREFOLD_BOOK_FROM_PROGRAM "${MIREFOLD_INSTALL_BOOKDIR}")
+endif()
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/book/locate.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS "MIREFOLD_BOOK_FROM_PROGRAM=\"${MIREFOLD_BOOK_FROM_PROGRAM}\"")
+
 # The programs, the analysis edition first: it is the one the engine-list entry starts.
 set(MIREFOLD_PROGRAMS "")
 foreach(program mirefold-x64 mirefold-x86 ${PLAIN_NAME})

@@ -13,5 +13,7 @@ std::size_t readInput(char* buf, std::size_t n);
 bool inputReady();
 // Milliseconds of the platform's clock (the time of day on POSIX systems).
 std::uint64_t wallClock();
+// The full path of the running program into buf (n bytes); false when it cannot be told.
+bool programPath(char* buf, std::size_t n);
 
 }  // namespace mirefold

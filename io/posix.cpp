@@ -8,6 +8,10 @@
 
 #include <cerrno>
 
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
 namespace mirefold {
 
 std::size_t readInput(char* buf, std::size_t n) {
@@ -30,6 +34,18 @@ std::uint64_t wallClock() {
     timeval tv;
     gettimeofday(&tv, nullptr);
     return std::uint64_t(tv.tv_sec) * 1000 + std::uint64_t(tv.tv_usec) / 1000;
+}
+
+bool programPath(char* buf, std::size_t n) {
+#ifdef __APPLE__
+    std::uint32_t size = std::uint32_t(n);
+    return _NSGetExecutablePath(buf, &size) == 0;
+#else
+    ssize_t r = readlink("/proc/self/exe", buf, n - 1);
+    if (r <= 0) return false;
+    buf[r] = 0;
+    return true;
+#endif
 }
 
 }  // namespace mirefold

@@ -22,7 +22,7 @@ void startup() {
     std::signal(SIGINT, SIG_IGN);
     pollinput = 1;
     initTables();
-    _readbook(bookFile);
+    _readbook(defaultBookPath());
     engine = 1;
     sd = 32;
 }

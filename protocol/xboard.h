@@ -82,6 +82,9 @@ extern Busy busy;
 // its result line has been printed and the search stops).
 void stopSearch(bool playBest);
 bool ponderHit();
+// The move the engine would ponder on now, 0 if none: the reply on the board while it
+// ponders; idle, the expected reply to its last move when that is still legal.
+int hintMove();
 
 // Move text for the thinking lines: the principal variation, after the ponder move in "()".
 void displaym(int m);

@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "book/book.h"
+#include "game/notation.h"
 #include "game/record.h"
 #include "protocol/analyze.h"
 #include "protocol/xboard.h"
@@ -226,6 +227,42 @@ Outcome cmdNopost(char*) {
 
 Outcome cmdIgnore(char*) { return CMD_DONE; }
 
+Outcome cmdHint(char*) {
+    if (int m = hintMove()) {
+        char text[6];
+        moveText(m, text);
+        std::printf("Hint: %s\n", text);
+    }
+    return CMD_DONE;
+}
+
+// The book's moves in the position, each with its share of the lines for the side to move:
+// lines that begin with a blank, then an empty line.
+Outcome cmdBk(char*) {
+    int moves[BOOKLINES], lines[BOOKLINES], n = 0, total = 0;
+    const int ply = count & 0x3FF;
+    if (book && ply < BOOKPLIES) {
+        for (int g = 0; g < BOOKLINES; ++g) {
+            if (bkflag[g] != onmove) continue;
+            int m = bkmove[g * BOOKPLIES + ply];
+            if (!m) continue;
+            ++total;
+            int i = 0;
+            while (i < n && moves[i] != m) ++i;
+            if (i == n) moves[n] = m, lines[n++] = 0;
+            ++lines[i];
+        }
+    }
+    if (n == 0) std::printf(" no book moves\n");
+    for (int i = 0; i < n; ++i) {
+        char text[6];
+        moveText(moves[i], text);
+        std::printf(" %s %d%%\n", text, (lines[i] * 100 + total / 2) / total);
+    }
+    std::printf("\n");
+    return CMD_DONE;
+}
+
 struct Command {
     const char* word;
     std::size_t compared;  // leading characters that must match
@@ -265,8 +302,8 @@ constexpr Command commands[] = {
     {"otim",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
     {"draw",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
     {"st",       2, false, cmdSt,       NOW,  NOW,  NOW},
-    {"bk",       2, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"hint",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
+    {"bk",       2, false, cmdBk,       AFTER, NOW, NOW},
+    {"hint",     4, false, cmdHint,     NOW,  NOW,  NOW},
     {"computer", 8, false, cmdIgnore,   NOW,  NOW,  NOW},
     {"protover", 8, false, cmdProtover, NOW,  NOW,  NOW},
     {"accepted", 8, false, cmdIgnore,   NOW,  NOW,  NOW},

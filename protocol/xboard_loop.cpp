@@ -117,7 +117,7 @@ int mainLoop() {
         switch (r) {
         case CMD_QUIT: return 0;
         case CMD_NEW:
-            _readbook(bookFile);
+            _readbook(defaultBookPath());
             engine = 1;
             sd = 32;
             break;

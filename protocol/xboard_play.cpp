@@ -97,6 +97,12 @@ SearchHooks hooks = {xboardPoll, printThinking};
 
 void stopSearch(bool playBest) { turnEnded = !playBest; }
 
+int hintMove() {
+    if (busy == Busy::PONDERING) return pon;
+    if (busy != Busy::IDLE || engine == onmove || engine == -1) return 0;
+    return isLegalNow(lastReply, onmove) ? lastReply : 0;
+}
+
 bool ponderHit() {
     pon = 0;
     pondering = 0;  // the time rules apply from now on, measured from the search's start

@@ -203,6 +203,8 @@ public:
     }
 
     std::string out, err;  // everything read so far
+    // The engine's working directory.
+    const std::string& workdir() const { return workdir_; }
 
 private:
     // Waits for output for at most ms milliseconds; false when nothing more can come.

@@ -43,7 +43,7 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 render=""
 if command -v man >/dev/null; then render=man; elif command -v groff >/dev/null; then render=groff; fi
-session='xboard\nprotover 2\nnew\nsd 2\ngo\nquit\n'
+session='xboard\nprotover 2\npost\nnew\nsd 2\ngo\nquit\n'
 
 # The output of program $2, run in directory $1, for the session above.
 play() { (cd "$1" && printf "$session" | "$2") 2>&1; }
@@ -114,12 +114,20 @@ for entry in "${cases[@]}"; do
     if [ -x "$destdir$command" ] && [ -f "$destdir$dir/mirebook.pgn" ]; then
       # A book move comes without thinking lines and is the first move of a book line.
       moves="$(play "$destdir$dir" "$destdir$command")"
-      move="$(sed -n 's/^1\. \.\.\. \([a-h][1-8][a-h][1-8]\)$/\1/p' <<<"$moves")"
+      move="$(sed -n 's/^move \([a-h][1-8][a-h][1-8]\)$/\1/p' <<<"$moves")"
       if grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$moves" || [ -z "$move" ] || ! grep -q "^1\.$move " "$book"; then
         bad "case $n: in $dir the engine does not play from its book:"; sed 's/^/  /' <<<"$moves"
       fi
-      grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$(play "$out/empty" "$destdir$command")" ||
-        bad "case $n: without a book the engine printed no thinking line, so the book check above proves nothing"
+      # From a directory without a book the installed engine finds its own book; the program
+      # in the build tree, with no book beside it, searches (so the book checks prove something).
+      moves="$(play "$out/empty" "$destdir$command")"
+      move="$(sed -n 's/^move \([a-h][1-8][a-h][1-8]\)$/\1/p' <<<"$moves")"
+      if grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$moves" || [ -z "$move" ] || ! grep -q "^1\.$move " "$book"; then
+        bad "case $n: from a directory without a book the engine does not play from the installed one:"
+        sed 's/^/  /' <<<"$moves"
+      fi
+      grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$(play "$out/empty" "$build/$(basename "$command")")" ||
+        bad "case $n: without any book the engine printed no thinking line, so the book checks above prove nothing"
     else
       bad "case $n: the entry names $command in $dir, which are not both installed"
     fi

@@ -2,6 +2,8 @@
 // searches against the xboard engine's, and the lines that arrive while a search runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -199,7 +201,7 @@ TEST(Uci, SearchesAsTheXboardEngine) {
         uci.send("uci\n" + c.uci + "\ngo depth " + depth + "\n");
         ASSERT_TRUE(uci.waitForPrefix("bestmove ")) << c.uci;
         for (const std::string& l : splitLines(uci.finish().out))
-            if (startsWith(l, "info depth ")) got.push_back(fromInfoLine(l));
+            if (startsWith(l, "info depth ") && !contains(l, " currmove ")) got.push_back(fromInfoLine(l));
         EXPECT_EQ(int(expected.size()), c.depth) << c.uci;
         EXPECT_TRUE(got == expected) << c.uci;
     }
@@ -325,6 +327,79 @@ TEST(Uci, BareGoIsXboard) {
     EngineProcess::Result r = e.finish();
     EXPECT_FALSE(contains(r.out, "bestmove")) << r.out;
     EXPECT_FALSE(contains(r.out, "UNKNOWN")) << r.out;
+}
+
+// Every line sent during a search is kept, however many: fifty isready are answered at once,
+// and the position and go lines queued behind them are carried out after the stop, the last
+// go getting its own bestmove.
+TEST(Uci, EveryLineDuringASearchIsKept) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("uci\nposition startpos\ngo infinite\n");
+    ASSERT_TRUE(e.waitForPrefix("info depth 2 ")) << e.out;
+    std::string burst;
+    for (int i = 0; i < 50; ++i) burst += "isready\n";
+    for (int i = 0; i < 11; ++i) burst += "position startpos moves e2e4\n";
+    burst += "go depth 2\nstop\n";
+    e.send(burst);
+    ASSERT_TRUE(e.waitForPrefix("bestmove ")) << e.out;
+    ASSERT_TRUE(e.waitForPrefix("bestmove ")) << e.out;  // the queued go's
+    e.send("quit\n");
+    EngineProcess::Result r = e.finish();
+    std::vector<std::string> lines = splitLines(r.out);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 50);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove "); }),
+              2);
+    EXPECT_FALSE(contains(r.out, "dropped")) << r.out;
+}
+
+// A whole game of a thousand plies and more, longer than the stacks hold, is played in full:
+// the move comes for the side to move at its end.
+TEST(Uci, LongMoveLists) {
+    std::string shuffle;
+    for (int i = 0; i < 250; ++i) shuffle += " g1f3 g8f6 f3g1 f6g8";
+    EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "uci\nposition startpos moves" + shuffle + " e2e4\ngo depth 2\n");
+    std::string best;
+    for (const std::string& l : splitLines(r.out))
+        if (startsWith(l, "bestmove ")) best = l.substr(9);
+    ASSERT_GE(best.size(), 4u) << r.out;
+    EXPECT_TRUE(best[1] == '7' || best[1] == '8') << "a move of black's: " << best;
+    EXPECT_FALSE(contains(r.out, "info string")) << r.out;
+}
+
+// The book is read once: a game started after the file has gone still plays from it.
+TEST(Uci, BookReadOnce) {
+    const std::string book = "[White \"Someone\"]\n[Black \"Mirefold\"]\n1.e4 e5 2.Nf3 Nc6 *\n";
+    EngineProcess e(MIREFOLD_PLAIN_PATH, {}, book);
+    e.send("uci\nisready\n");
+    ASSERT_TRUE(e.waitForPrefix("readyok")) << e.out;
+    ASSERT_EQ(std::remove((e.workdir() + "/mirebook.pgn").c_str()), 0);
+    e.send("ucinewgame\nposition startpos moves e2e4\ngo depth 1\n");
+    std::string best;
+    ASSERT_TRUE(e.waitForPrefix("bestmove ", &best)) << e.out;
+    EXPECT_EQ(best, "bestmove e7e5");
+    e.send("quit\n");
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// A long iteration reports where it is about once a second.
+TEST(Uci, ProgressDuringLongIterations) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("uci\nposition fen " + std::string(KIWIPETE) + "\ngo infinite\n");
+    std::string line;
+    ASSERT_TRUE(e.waitForLine([](const std::string& l) { return startsWith(l, "info depth ") && contains(l, " currmove "); },
+                              &line, 120000))
+        << e.out;
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(info depth \d+ currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber \d+ )"
+                                                  R"(time \d+ nodes \d+ nps \d+)")))
+        << line;
+    e.send("stop\nquit\n");
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// A carriage return alone ends a line too.
+TEST(Uci, CarriageReturnsEndLines) {
+    EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "uci\risready\r");
+    EXPECT_EQ(r.out, HANDSHAKE + "readyok\n");
 }
 
 }  // namespace

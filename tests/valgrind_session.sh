@@ -113,7 +113,7 @@ if [ "$protocol" = uci ]; then
   [ "$(grep -c '^bestmove ' "$work/out")" -eq 8 ] || { echo "FAIL: not eight moves for the eight searches"; fail=1; }
 else
   grep -q '^feature .*done=1' "$work/out" || { echo "FAIL: no feature line"; fail=1; }
-  [ "$(grep -c '^[0-9]*\. \.\.\. ' "$work/out")" -ge 3 ] || { echo "FAIL: fewer than three moves announced"; fail=1; }
+  [ "$(grep -cE '^(move |[0-9]*\. \.\.\. )' "$work/out")" -ge 3 ] || { echo "FAIL: fewer than three moves announced"; fail=1; }
 fi
 grep -q 'ERROR SUMMARY: 0 errors' "$log" || { echo "FAIL: valgrind reports errors"; fail=1; }
 if [ $fail -ne 0 ]; then

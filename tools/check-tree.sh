@@ -1,7 +1,8 @@
 #!/bin/bash
 # Checks of the source tree itself, before anything is built: no file holds a
-# line left over from a merge conflict, and every manual page renders without a
-# warning (groff -ww, at its own line length and at a terminal's).
+# line left over from a merge conflict, no room below the front ends includes a
+# front end's header, and every manual page renders without a warning (groff
+# -ww, at its own line length and at a terminal's).
 #
 #   tools/check-tree.sh
 #
@@ -32,6 +33,14 @@ markers=$'^(<<<<<<< |>>>>>>> |\\|\\|\\|\\|\\|\\|\\| |=======\r?$)'
 found="$(tree_files | xargs -0 -r grep -snIE -- "$markers")"
 if [ -n "$found" ]; then
   echo "check-tree: merge conflict markers left in:"
+  sed 's/^/  /' <<<"$found"
+  fail=1
+fi
+
+# The rooms below the front ends never include a front end's header.
+found="$(grep -nE '#include "protocol/' board movegen search game io book -r --include='*.cpp' --include='*.h' 2>/dev/null)"
+if [ -n "$found" ]; then
+  echo "check-tree: a front end's header included below protocol/:"
   sed 's/^/  /' <<<"$found"
   fail=1
 fi

@@ -1,0 +1,206 @@
+// What changes once an interface announces protocol 2, and the xboard mends that hold for every
+// interface: the built programs through pipes, and the clock and settings in-process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "io/clock.h"
+#include "io/platform.h"
+#include "protocol/xboard.h"
+#include "search_fixture.h"
+
+namespace mirefold::test {
+namespace {
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool isPonderLine(const std::string& l) { return isThinkingLine(l) && contains(l, "  ("); }
+
+// Black to move is mated in one (Kg8, Ra8#); white then mates at once.
+constexpr const char* MATED_IN_ONE = "7k/8/6K1/8/8/8/8/R7 b - - 0 1";
+constexpr const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+
+struct Case {
+    const char* name;
+    std::string in, out;
+};
+
+// Exact output, the time fields masked.
+const Case transcripts[] = {
+    {"protocol 2: the move command, and no thinking output until post",
+     std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "move d1d8\n1-0 {White mates}\n"},
+    {"protocol 2: mate scores in moves, depth as sd",
+     std::string("protover 2\npost\ndepth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
+     " 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n\n"
+     "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
+    {"protocol 2: mate for the engine", std::string("protover 2\npost\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
+     " 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "1-0 {White mates}\n"},
+    {"post before protover stays on", std::string("post\nprotover 2\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
+     " 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "1-0 {White mates}\n"},
+    {"without protover: the numbered move and centipawn mate scores",
+     std::string("depth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
+     " 1  -572 T         2  h8g8 \n 2 -31998 T        28  h8g8 a1a8 \n1. ... h8g8\n\n"
+     "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
+    // CR, LF and CR LF all end a line, in any mix.
+    {"line ends", "force\re2e4\r\ne7e5\rg1f3\ne2e4\r\n", "Illegal move: e2e4\n\n"},
+    {"FENs with seven ranks or a square off the board",
+     "setboard rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+     "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1\n",
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+     "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1\n"},
+};
+
+TEST(Protocol2, Transcripts) {
+    for (const Program& p : allPrograms()) {
+        for (const Case& c : transcripts) {
+            EngineProcess::Result r = runEngine(p.path, c.in);
+            EXPECT_EQ(maskTimes(r.out), c.out) << p.name << ": " << c.name;
+            EXPECT_EQ(r.err, "") << p.name << ": " << c.name;
+            EXPECT_EQ(r.status, 0) << p.name << ": " << c.name;
+        }
+    }
+}
+
+// A ping sent while the engine thinks on its own move is answered after the move; while it
+// ponders, at once.
+TEST(Protocol2, PingWaitsForTheMove) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("protover 2\npost\nst 1\nhard\nsetboard r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9\n"
+           "go\n");
+    ASSERT_TRUE(e.waitForLine(isThinkingLine)) << e.out;
+    e.send("ping 7\n");
+    ASSERT_TRUE(e.waitForPrefix("pong 7")) << e.out;
+    std::vector<std::string> lines = splitLines(e.out);
+    auto move = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("move ", 0) == 0; });
+    auto pong = std::find(lines.begin(), lines.end(), "pong 7");
+    EXPECT_LT(move - lines.begin(), pong - lines.begin()) << e.out;
+    ASSERT_TRUE(e.waitForLine(isPonderLine)) << e.out;
+    std::size_t mark = e.out.size();
+    e.send("ping 8\n");
+    ASSERT_TRUE(e.waitForPrefix("pong 8")) << e.out;
+    EXPECT_FALSE(contains(e.out.substr(mark), "move ")) << e.out;
+    e.send("quit\n");
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// The opponent's move that completes the fifty-move rule is the expected reply the engine
+// ponders on: the draw is announced at once, and the engine does not move.
+TEST(Protocol2, ResultAtOnceAfterAPonderHit) {
+    for (const Program& p : allPrograms()) {
+        EngineProcess e(p.path);
+        e.send("protover 2\nhard\npost\nsetboard r3k3/8/3b4/p1p1p1p1/P1P1P1P1/1N1B4/7P/7K w - - 98 80\nst 1\ngo\n");
+        std::string line;
+        ASSERT_TRUE(e.waitForLine(isPonderLine, &line)) << p.name << "\n" << e.out;
+        std::size_t open = line.find("  (") + 3;
+        e.send(line.substr(open, line.find(')', open) - open) + "\n");
+        ASSERT_TRUE(e.waitForPrefix("1/2-1/2 {Draw by Fifty Move Rule}")) << p.name << "\n" << e.out;
+        e.send("ping 1\n");
+        ASSERT_TRUE(e.waitForPrefix("pong 1")) << p.name << "\n" << e.out;
+        e.send("quit\n");
+        EngineProcess::Result r = e.finish();
+        std::vector<std::string> lines = splitLines(r.out);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("move ", 0) == 0; }),
+                  1)
+            << p.name << "\n" << r.out;
+        EXPECT_EQ(r.status, 0) << p.name;
+    }
+}
+
+// An illegal move sent while the engine ponders is reported, and the engine ponders again.
+TEST(Protocol2, PonderingResumesAfterAnIllegalMove) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send("protover 2\nhard\npost\nst 1\ne2e4\n");
+    ASSERT_TRUE(e.waitForLine(isPonderLine)) << e.out;
+    e.send("e2e5\n");
+    ASSERT_TRUE(e.waitForPrefix("Illegal move: e2e5")) << e.out;
+    EXPECT_TRUE(e.waitForLine(isPonderLine)) << e.out;  // lines after the message only
+    e.send("quit\n");
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// "." during an analysis: the status line of the running search.
+TEST(Protocol2, AnalysisStatus) {
+    EngineProcess e(MIREFOLD_X64_PATH);
+    e.send("xboard\nprotover 2\npost\nanalyze\n");
+    ASSERT_TRUE(e.waitForLine(isThinkingLine)) << e.out;
+    e.send(".\n");
+    std::string line;
+    ASSERT_TRUE(e.waitForPrefix("stat01: ", &line)) << e.out;
+    std::vector<std::string> f;
+    for (std::size_t i = 0, j; i < line.size(); i = j + 1) {
+        j = line.find(' ', i);
+        if (j == std::string::npos) j = line.size();
+        f.push_back(line.substr(i, j - i));
+    }
+    ASSERT_GE(f.size(), 6u) << line;  // stat01: time nodes ply left total [move]
+    EXPECT_EQ(f[5], "20") << line;    // twenty moves in the initial position
+    e.send("exit\nquit\n");
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+class OwnClock : public SearchState {
+protected:
+    void TearDown() override {
+        clockSource = wallClock;
+        protover = 0;
+        ttime = 30000;
+        SearchState::TearDown();
+    }
+    static Outcome line(const char* text) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "%s", text);
+        return protV2(buf);
+    }
+};
+
+std::uint64_t stoppedClock() { return 1000000; }
+
+// Under protocol 2 "level" sets the engine's clock, which it keeps itself: the time each move
+// takes comes off, the increment goes on, and each control's base at its move count. Without
+// protocol 2, "level" leaves the clock to "time".
+TEST_F(OwnClock, LevelSetsTheClockAndTheEngineKeepsIt) {
+    clockSource = stoppedClock;  // no time passes: only the increment and the controls count
+    set("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    line("level 2 1 1\n");
+    EXPECT_EQ(ttime, 30000);
+    line("protover 2\n");
+    line("level 0 1 1\n");
+    EXPECT_EQ(ttime, 6000);
+    EXPECT_EQ(incms, 1000);
+    run(2, ttime);
+    EXPECT_EQ(ttime, 6100);
+    line("level 2 0:30 0\n");  // two moves in 30 s
+    EXPECT_EQ(ttime, 3000);
+    set("4k3/8/8/8/8/8/4P3/4K3 w - - 0 2");  // move 2: its end is the end of the control
+    run(2, ttime);
+    EXPECT_EQ(ttime, 6000);
+    line("time 500\n");
+    EXPECT_EQ(ttime, 500);
+}
+
+// "level" reads its base up to the next blank and an increment only where there is one.
+TEST_F(OwnClock, LevelFields) {
+    struct {
+        const char* line;
+        int mps, base, incms;
+    } cases[] = {
+        {"level 40 25+5 0\n", 40, 25, 0},
+        {"level 40 5\n", 40, 5, 0},
+        {"level 0 2:30 1.5\n", 0, 2, 1500},
+        {"level 0 1 1\n", 0, 1, 1000},
+    };
+    for (const auto& c : cases) {
+        incms = 2000;
+        line(c.line);
+        EXPECT_EQ(mps, c.mps) << c.line;
+        EXPECT_EQ(base, c.base) << c.line;
+        EXPECT_EQ(incms, c.incms) << c.line;
+    }
+}
+
+}  // namespace
+}  // namespace mirefold::test
