@@ -103,6 +103,12 @@ bool inputReady() {
     return ready;
 }
 
+bool programPath(char* buf, std::size_t n) {
+    DWORD size = n > MAXDWORD ? MAXDWORD : DWORD(n);
+    DWORD got = GetModuleFileNameA(nullptr, buf, size);
+    return got > 0 && got < size;  // size itself: the path was cut
+}
+
 // Milliseconds of the performance counter, which runs steadily from boot: the time of day
 // may be set back or forth while the engine's clock runs.
 std::uint64_t wallClock() {
