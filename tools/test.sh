@@ -1,6 +1,7 @@
 #!/bin/bash
 # The one test command: set-up, checks of the tree (merge markers, manual page),
-# Release build and its tests in build/, then the fuzz targets for a minute
+# the Windows programs, Release build and its tests in build/ (the Windows programs'
+# under Wine among them), the Debian package and its installation, then the fuzz targets for a minute
 # each, then the same tests once more under AddressSanitizer and UBSan in
 # build-asan/. The tests run with a temp folder of their own, which must be
 # left without anything of theirs.
@@ -37,9 +38,23 @@ run_tests() {
   rm -rf "$tmp"
 }
 
+# The Windows programs, cross-compiled; the Release build's tests run them under Wine (the
+# transcript tests, the bench signature, xboard and polyglot games), beside the others.
+# Without mingw-w64 or Wine they are left out, and that is a failure under CI.
+windows_dir=""
+if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v i686-w64-mingw32-g++ >/dev/null &&
+   command -v wine >/dev/null; then
+  step "Windows programs (build-win64/, build-win32/)"
+  JOBS="$jobs" bash tools/package.sh windows mirefold-plain
+  windows_dir="$root/build-win64"
+else
+  echo "test: mingw-w64 or Wine missing: the Windows programs are not built or tested (tools/setup.sh installs them)" >&2
+  [ -z "${CI:-}" ] || exit 1
+fi
+
 # -U drops a cached "no -m32 toolchain" answer from a build made before set-up.
 step "Release build (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UMIREFOLD_HAVE_M32
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UMIREFOLD_HAVE_M32 -DMIREFOLD_WINDOWS_DIR="$windows_dir"
 cmake --build build -j"$jobs"
 
 # The 32-bit program is a deliverable: where the toolchain is there it must build.
@@ -49,8 +64,13 @@ if dpkg-query -W -f='${db:Status-Status}' g++-multilib 2>/dev/null | grep -qx in
   exit 1
 fi
 
-step "unit and protocol tests (Release)"
+step "unit and protocol tests (Release${windows_dir:+; the Windows programs under Wine})"
 run_tests build 300
+
+# The Debian package, checked by lintian, unpacked into a scratch root and played from there.
+step "Debian package (build-deb/)"
+deb="$(JOBS="$jobs" bash tools/package.sh deb)"
+bash tests/deb_install_test.sh "$deb" build-deb/install-test
 
 # The release programs: link-time optimised, profile-guided, checked to compute
 # exactly what the build above does.
