@@ -5,7 +5,8 @@
 # (rendering without warnings, naming the installed book) and xboard's engine-list entry,
 # which starts /usr/games/mirefold-x64 in the book's directory. From a directory without a
 # book the unpacked engine plays its first move from the installed book, then a game against
-# fairymax through xboard ends normally.
+# fairymax through xboard ends normally. Under CI, as root, the package is also installed for
+# real with apt, xboard must list the engine, and the package is purged again.
 #
 #   tests/deb_install_test.sh DEB [OUTDIR]
 #
@@ -59,7 +60,7 @@ if grep -qE '^ *[0-9]+ +-?[0-9]+ ' <<<"$moves" || [ -z "$move" ] || ! grep -q "^
 fi
 
 # A game through xboard, the engine in that directory.
-bash "$root/tools/match.sh" -e "$engine" -o fairymax -n 1 -tc 0:06 -mps 40 -dir "$out/empty" \
+bash "$root/tools/match.sh" -e "$engine" -o fairymax -n 1 -tc 0:10 -mps 40 -dir "$out/empty" \
   -pgn "$out/game.pgn" -timeout 120 >"$out/game.txt" 2>&1
 status=$?
 sed 's/^/  /' "$out/game.txt"
@@ -67,6 +68,34 @@ sed 's/^/  /' "$out/game.txt"
 first="$(grep -m 1 -oE '^1\. ?[A-Za-z][^ ]*' "$out/game.pgn" 2>/dev/null)"
 [ -n "$first" ] || bad "no game in $out/game.pgn"
 [ -z "$(ls -A "$out/empty")" ] || bad "the engine left files in its working directory: $(ls -A "$out/empty")"
+
+# Under CI, as root, and where the package is not installed already: the real installation
+# with apt, and xboard, set up as Debian sets it up (-autoInstall), lists the engine; the
+# package is purged again afterwards.
+if [ -n "${CI:-}" ] && [ "$(id -u)" -eq 0 ] && ! dpkg-query -W mirefold >/dev/null 2>&1; then
+  echo "-- apt install $(basename "$deb"), then xboard's list of engines"
+  deb_abs="$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")"
+  purge() { DEBIAN_FRONTEND=noninteractive apt-get purge -y -q mirefold >"$out/purge.log" 2>&1; }
+  trap purge EXIT
+  if DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb_abs" \
+       </dev/null >"$out/apt.log" 2>&1; then
+    mkdir -p "$out/home"
+    # A one-game fairymax match ends xboard by itself; it saves its settings, the list
+    # of engines with what it installed among them, on the way out.
+    (cd "$out/home" && HOME="$out/home" timeout 120 xvfb-run -a xboard -fcp fairymax -scp fairymax -mg 1 \
+       -tc 0:02 -mps 40 -matchMode true -popupExitMessage false -autoInstall ALL \
+       -settingsFile "$out/home/xboardrc" -saveSettingsFile "$out/home/xboardrc" -saveSettingsOnExit true) \
+      >"$out/xboard.log" 2>&1
+    listed="$(sed -n '/^-firstChessProgramNames {/,/^}/p' "$out/home/xboardrc" 2>/dev/null |
+              grep -xF '/usr/games/mirefold-x64 -fd /usr/share/games/mirefold')"
+    [ -n "$listed" ] && echo "xboard lists: $listed" ||
+      bad "after apt install xboard does not list /usr/games/mirefold-x64 -fd /usr/share/games/mirefold"
+  else
+    sed 's/^/  /' "$out/apt.log"
+    bad "apt install $deb_abs failed"
+  fi
+  purge && trap - EXIT || bad "apt purge mirefold failed (log: $out/purge.log)"
+fi
 
 if [ $fail -eq 0 ]; then
   echo "deb: passed (scratch root and game in $out)"
