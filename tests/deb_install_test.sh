@@ -80,10 +80,10 @@ if [ -n "${CI:-}" ] && [ "$(id -u)" -eq 0 ] && ! dpkg-query -W mirefold >/dev/nu
   if DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb_abs" \
        </dev/null >"$out/apt.log" 2>&1; then
     mkdir -p "$out/home"
-    # A one-game fairymax match ends xboard by itself; it saves its settings, the list
-    # of engines with what it installed among them, on the way out.
+    # A one-game fairymax match, however it ends, ends xboard by itself; it saves its
+    # settings, the list of engines with what it installed among them, on the way out.
     (cd "$out/home" && HOME="$out/home" timeout 120 xvfb-run -a xboard -fcp fairymax -scp fairymax -mg 1 \
-       -tc 0:02 -mps 40 -matchMode true -popupExitMessage false -autoInstall ALL \
+       -tc 0:01 -mps 40 -matchMode true -popupExitMessage false -autoInstall ALL \
        -settingsFile "$out/home/xboardrc" -saveSettingsFile "$out/home/xboardrc" -saveSettingsOnExit true) \
       >"$out/xboard.log" 2>&1
     listed="$(sed -n '/^-firstChessProgramNames {/,/^}/p' "$out/home/xboardrc" 2>/dev/null |
