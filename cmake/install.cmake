@@ -6,6 +6,7 @@
 #   P/share/man/man6/mirefold.6                                       the manual page, and one
 #   P/share/man/man6/<program>.6                                      ".so" page per program
 #   P/share/mirefold/mirebook.pgn                                     the book
+#   P/share/mirefold/gnome-chess-engines.conf                         GNOME Chess's entry, to copy
 #   P/share/games/plugins/xboard/mirefold.eng                         xboard's engine-list entry
 #
 # The programs go to the ordinary bin directory rather than Debian's games directory, since
@@ -47,6 +48,8 @@ list(GET MIREFOLD_PROGRAMS 0 MIREFOLD_ENG_PROGRAM)
 
 install(TARGETS ${MIREFOLD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/mirebook.pgn DESTINATION ${MIREFOLD_INSTALL_BOOKDIR})
+# GNOME Chess's engine-list section, for the user to add to their own list (see the file).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/gnome-chess-engines.conf DESTINATION ${MIREFOLD_INSTALL_BOOKDIR})
 
 # Written at install time into a directory of the build tree of its own for each prefix and
 # staging root, then installed from there like any file (DESTDIR and the install manifest

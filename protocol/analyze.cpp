@@ -10,6 +10,7 @@
 #include "game/notation.h"
 #include "io/clock.h"
 #include "movegen/movegen.h"
+#include "protocol/options.h"
 #include "protocol/xboard.h"
 #include "search/driver.h"
 #include "search/quiesce.h"
@@ -59,6 +60,7 @@ void analyzePosition() {
         busy = Busy::ANALYSING;
         SearchLimits limits;  // no clock: only a line, the depth limit or a mate ends it
         limits.depth = ANALYSIS_DEPTH;
+        limits.multiPV = multipv;
         // A line stops the analysis only when the position changes: the cut-short iteration's
         // line would be of the position before.
         limits.reportAborted = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/attacks.h"
 #include "book/book.h"
 #include "protocol/analyze.h"
 #include "protocol/xboard.h"
@@ -21,7 +22,9 @@ void startup() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::signal(SIGINT, SIG_IGN);
     pollinput = 1;
-    initTables();
+    // The transposition tables are taken and cleared before the first search, at the size the
+    // interface has set by then.
+    initBoardTables();
     _readbook(defaultBookPath());
     engine = 1;
     sd = 32;

@@ -23,6 +23,7 @@
 #include "game/record.h"
 #include "io/clock.h"
 #include "io/input.h"
+#include "protocol/options.h"
 #include "search/driver.h"
 #include "search/quiesce.h"
 #include "search/search.h"
@@ -49,20 +50,6 @@ bool reported = false;
 std::uint64_t lastinfo = 0;
 // Progress is reported when an iteration takes longer than this.
 constexpr std::uint64_t PROGRESS_MS = 1000;
-
-// Options. The interface decides when to send "go ponder", so Ponder is only stored.
-bool ponderoption = false;
-bool ownbook = true;
-
-struct CheckOption {
-    const char* name;
-    bool* setting;
-    bool byDefault;
-};
-const CheckOption options[] = {
-    {"Ponder", &ponderoption, false},
-    {"OwnBook", &ownbook, true},
-};
 
 // One line of output, written at once.
 [[gnu::format(printf, 1, 2)]] void send(const char* format, ...) {
@@ -98,16 +85,6 @@ string_view trimmed(const char* s) {
     std::size_t n = std::strlen(s);
     while (n > 0 && isBlank(s[n - 1])) --n;
     return {s, n};
-}
-
-bool sameText(string_view a, string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // A whole word as a decimal number with an optional sign, held at the 64-bit range; nothing
@@ -169,8 +146,17 @@ struct Command {
 bool cmdUci(const char*) {
     send("id name Mirefold 5.3.0\n");
     send("id author the Mirefold developers\n");
-    for (const CheckOption& o : options)
-        send("option name %s type check default %s\n", o.name, o.byDefault ? "true" : "false");
+    for (int i = 0; i < optionCount; ++i) {
+        const Option& o = optionTable[i];
+        switch (o.type) {
+        case OptionType::CHECK: send("option name %s type check default %s\n", o.name, o.byDefault ? "true" : "false"); break;
+        case OptionType::SPIN:
+            send("option name %s type spin default %d min %d max %d\n", o.name, o.byDefault, o.min, o.max);
+            break;
+        case OptionType::STRING: send("option name %s type string default %s\n", o.name, optionText(o)); break;
+        case OptionType::BUTTON: send("option name %s type button\n", o.name); break;
+        }
+    }
     send("uciok\n");
     return true;
 }
@@ -184,9 +170,24 @@ bool cmdIgnore(const char*) { return true; }
 
 bool cmdQuit(const char*) { return false; }
 
-// The initial position with the book as it was loaded at start-up.
+// The initial position and the book from its start: as it was read, or read anew when
+// BookFile has changed.
+void newGame() {
+    if (!bookChanged) {
+        restartBook();
+        return;
+    }
+    bookChanged = false;
+    if (!bookReadable()) {
+        send("info string BookFile: cannot read %s; no book is used\n", bookfile);
+        _readbook(nullptr);
+        return;
+    }
+    _readbook(bookPath());
+}
+
 bool cmdNewgame(const char*) {
-    restartBook();
+    newGame();
     return true;
 }
 
@@ -205,15 +206,9 @@ bool cmdSetoption(const char* s) {
     }
     string_view name = nameBegin ? string_view(nameBegin, std::size_t(nameEnd - nameBegin)) : string_view();
     string_view value = w == "value" ? trimmed(s) : string_view();
-    for (const CheckOption& o : options) {
-        if (!sameText(name, o.name)) continue;
-        if (sameText(value, "true") || sameText(value, "false"))
-            *o.setting = sameText(value, "true");
-        else
-            send("info string option %s takes the value true or false, not \"%.*s\"\n", o.name, len(value), value.data());
-        return true;
-    }
-    send("info string unknown option \"%.*s\" ignored\n", len(name), name.data());
+    bool known;
+    if (const char* problem = setOption(name, value, &known)) send("info string %s\n", problem);
+    if (!known) send("info string unknown option \"%.*s\" ignored\n", len(name), name.data());
     return true;
 }
 
@@ -239,7 +234,7 @@ void playMoves(const char* s) {
 bool cmdPosition(const char* s) {
     string_view w = nextWord(&s);
     if (w == "startpos") {
-        restartBook();
+        newGame();
         w = nextWord(&s);
     } else if (w == "fen") {
         // The FEN is every word up to "moves".
@@ -406,7 +401,10 @@ void reportChoice(const MoveChoice& choice) {
 bool cmdGo(const char* s) {
     GoRequest go;
     readGo(s, &go);
-    const SearchLimits limits = goLimits(go);
+    SearchLimits limits = goLimits(go);
+    limits.multiPV = multipv;
+    // An analysis (infinite) runs at full strength.
+    if (!go.infinite) limits.skill = strengthLevel();
 
     beginSearch();
     stopasked = quitasked = false;
@@ -504,26 +502,39 @@ void uciWaitForRelease() {
         quitasked = true;
 }
 
-// The info line of a finished iteration: the same figures as the xboard thinking line.
-void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
+// One info line of an iteration: depth (and the line's rank in a MultiPV search), score in
+// centipawns or moves to mate, time, nodes, speed, the variation.
+void reportLine(int depth, int rank, int score, std::uint64_t elapsed, std::uint64_t total, const int* moves, int length) {
     reported = true;
     lastinfo = getTime();
-    char text[64 * 6 + 160];
-    int n;
+    char text[64 * 6 + 200];
+    int n = std::snprintf(text, sizeof text, "info depth %d", depth);
+    if (rank) n += std::snprintf(text + n, sizeof text - std::size_t(n), " multipv %d", rank);
     if (score >= MATE - ALLITERATIONS)
-        n = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth, (MATE - score + 1) / 2);
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " score mate %d", (MATE - score + 1) / 2);
     else if (score <= -MATE + ALLITERATIONS)
-        n = std::snprintf(text, sizeof text, "info depth %d score mate %d", depth, -(MATE + score) / 2);
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " score mate %d", -(MATE + score) / 2);
     else
-        n = std::snprintf(text, sizeof text, "info depth %d score cp %d", depth, score);
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " score cp %d", score);
     n += std::snprintf(text + n, sizeof text - std::size_t(n), " time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " pv",
                        elapsed, total, total * 1000 / (elapsed ? elapsed : 1));
-    for (int i = 0; i < pvlength[0]; ++i) {
+    for (int i = 0; i < length; ++i) {
         char move[6];
-        moveText(pv[0][i], move);
+        moveText(moves[i], move);
         n += std::snprintf(text + n, sizeof text - std::size_t(n), " %s", move);
     }
     send("%s\n", text);
+}
+
+// The info line of a finished iteration: the same figures as the xboard thinking line.
+void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
+    reportLine(depth, 0, score, elapsed, total, pv[0], pvlength[0]);
+}
+
+// A MultiPV iteration: "info depth D multipv K ..." for each line, best first.
+void reportLines(int depth, std::uint64_t elapsed, std::uint64_t total) {
+    for (int k = 0; k < npvlines; ++k)
+        reportLine(depth, k + 1, pvlines[k].score, elapsed, total, pvlines[k].moves, pvlines[k].length);
 }
 
 }  // namespace
@@ -540,7 +551,7 @@ bool isUciLine(const char* line) {
 
 void uciBegin() {
     xboardmessages = 0;
-    hooks = {uciPoll, reportIteration};
+    hooks = {uciPoll, reportIteration, reportLines};
 }
 
 bool uciCommand(const char* line) {

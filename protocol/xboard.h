@@ -17,7 +17,12 @@ extern int mps;       // moves per time control, 0 or less: whole game
 extern int incms;     // increment in milliseconds
 extern int stime;     // fixed time per move in milliseconds ("st"), 0: the game clock counts
 extern int post;      // 1: print thinking lines
-extern int protover;  // the protocol version the interface announced (0: none)
+// The protocol the interface speaks: 0 none seen (a terminal, or lines without "xboard"); 1 an
+// interface that sent "xboard" but no "protover" after it (protocol 1); else the version it
+// announced. From 1 on the engine moves with "move MOVE", posts only after "post" and keeps
+// its own clock from "level"; from 2 on it also writes mate scores as 100000 + N and offers
+// its settings.
+extern int protover;
 extern int pon;       // expected reply made on the board for pondering, 0 if none
 
 // Chosen when the program is built: 1 analysis edition, 0 plain edition.

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "board/fen.h"
 #include "book/book.h"
 #include "game/notation.h"
 #include "game/record.h"
 #include "protocol/analyze.h"
+#include "protocol/options.h"
 #include "protocol/xboard.h"
+#include "search/tt.h"
 
 namespace mirefold {
 
@@ -24,6 +27,14 @@ namespace {
 
 // "post" or "nopost" has been received: the interface chose, whatever its protocol version.
 bool postChosen = false;
+// "xboard" was the last line: a protocol 2 interface sends "protover" next, an older one not.
+bool afterXboard = false;
+
+// An interface speaks from now on: protocol 1 until it says otherwise.
+void interfaceSpeaks(int version) {
+    protover = version;
+    if (!postChosen) post = 0;
+}
 
 // Reads one "%d" number from *s; false (and *s unchanged) when none is there.
 bool readInt(const char** s, int* value) {
@@ -70,6 +81,7 @@ bool readMillis(const char** s, int* ms) {
 }
 
 Outcome cmdXboard(char*) {
+    afterXboard = true;
     if (analysisEdition)
         std::printf("feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n");
     else
@@ -77,12 +89,56 @@ Outcome cmdXboard(char*) {
     return CMD_DONE;
 }
 
-// Protocol 2 interfaces ask for thinking output with "post"; until then there is none.
+// Protocol 2 interfaces ask for thinking output with "post"; until then there is none. They
+// also take the settings the engine offers, in a feature line of their own.
 Outcome cmdProtover(char* line) {
     int version = 0;
     readSetting(line, 9, &version);
-    protover = version;
-    if (protover >= 2 && !postChosen) post = 0;
+    if (version < 2) return CMD_DONE;
+    interfaceSpeaks(version);
+    std::printf("feature memory=1");
+    for (int i = 0; i < optionCount; ++i) {
+        const Option& o = optionTable[i];
+        if (o.uciOnly) continue;
+        switch (o.type) {
+        case OptionType::CHECK: std::printf(" option=\"%s -check %d\"", o.name, o.byDefault); break;
+        case OptionType::SPIN: std::printf(" option=\"%s -spin %d %d %d\"", o.name, o.byDefault, o.min, o.max); break;
+        case OptionType::STRING: std::printf(" option=\"%s -string %s\"", o.name, optionText(o)); break;
+        case OptionType::BUTTON: std::printf(" option=\"%s -button\"", o.name); break;
+        }
+    }
+    std::printf(" done=1\n");
+    return CMD_DONE;
+}
+
+// "option NAME=VALUE", or "option NAME" for a button.
+Outcome cmdOption(char* line) {
+    const char* s = argument(line, 7);
+    std::size_t end = std::strcspn(s, "\r\n");
+    std::string_view text(s, end), name = text, value;
+    if (std::size_t eq = text.find('='); eq != std::string_view::npos) {
+        name = text.substr(0, eq);
+        value = text.substr(eq + 1);
+    }
+    bool known;
+    const char* problem = setOption(name, value, &known);
+    if (!known)
+        std::printf("tellusererror Unknown option: %.*s\n", int(name.size()), name.data());
+    else if (problem)
+        std::printf("tellusererror %s\n", problem);
+    else if (bookChanged && !analyze)
+        std::printf("telluser BookFile: the book is read at the next new game\n");
+    return CMD_DONE;
+}
+
+// "memory N": the tables may take N MiB in all.
+Outcome cmdMemory(char* line) {
+    int mib = 0;
+    readSetting(line, 7, &mib);
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", mib > 1024 ? 1024 : mib < 1 ? 1 : mib);
+    bool known;
+    if (const char* problem = setOption("Hash", value, &known)) std::printf("tellusererror %s\n", problem);
     return CMD_DONE;
 }
 
@@ -191,7 +247,7 @@ Outcome cmdLevel(char* line) {
     if (*s == ':' && !(s[1] >= '0' && s[1] <= '9' && (++s, readInt(&s, &seconds)))) return CMD_DONE;
     long long cs = (static_cast<long long>(minutes) * 60 + seconds) * 100;
     basecs = cs > INT_MAX ? INT_MAX : cs < 0 ? 0 : int(cs);
-    if (protover >= 2) ttime = basecs;
+    if (protover >= 1) ttime = basecs;
     while (*s && *s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') ++s;
     if (!readMillis(&s, &incms)) incms = 0;
     return CMD_DONE;
@@ -311,6 +367,8 @@ constexpr Command commands[] = {
     {"random",   6, false, cmdIgnore,   NOW,  NOW,  NOW},
     {"rating",   6, false, cmdIgnore,   NOW,  NOW,  NOW},
     {"name",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
+    {"option",   6, false, cmdOption,   AFTER, STOP, STOP},
+    {"memory",   6, false, cmdMemory,   AFTER, STOP, STOP},
     {"ping",     4, false, cmdPing,     AFTER, NOW, NOW},
     {"?",        1, false, cmdIgnore,   MOVE, NOW,  NOW},
 };
@@ -330,6 +388,11 @@ const Command* findCommand(const char* line) {
 }  // namespace
 
 Outcome protV2(char* line) {
+    if (afterXboard) {
+        afterXboard = false;
+        if (protover == 0 && std::strncmp(line, "xboard", 6) != 0 && std::strncmp(line, "protover", 8) != 0)
+            interfaceSpeaks(1);
+    }
     const Command* c = findCommand(line);
     return c ? c->action(line) : CMD_NONE;
 }

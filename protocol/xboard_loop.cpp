@@ -9,6 +9,7 @@
 #include "game/record.h"
 #include "io/input.h"
 #include "protocol/analyze.h"
+#include "protocol/options.h"
 #include "protocol/xboard.h"
 #include "search/driver.h"
 #include "search/search.h"
@@ -117,7 +118,9 @@ int mainLoop() {
         switch (r) {
         case CMD_QUIT: return 0;
         case CMD_NEW:
-            _readbook(defaultBookPath());
+            if (!bookReadable()) std::printf("tellusererror BookFile: cannot read %s; no book is used\n", bookfile);
+            _readbook(bookReadable() ? bookPath() : nullptr);
+            bookChanged = false;
             engine = 1;
             sd = 32;
             break;

@@ -8,6 +8,7 @@
 #include "game/record.h"
 #include "io/clock.h"
 #include "movegen/movegen.h"
+#include "protocol/options.h"
 #include "protocol/xboard.h"
 #include "search/driver.h"
 #include "search/eval.h"
@@ -52,14 +53,33 @@ void printThinking(int depth, int score, std::uint64_t elapsed, std::uint64_t to
     std::printf("\n");
 }
 
+// A MultiPV iteration: one thinking line per line, best first.
+void printLines(int depth, std::uint64_t elapsed, std::uint64_t total) {
+    if (post != 1) return;
+    for (int k = 0; k < npvlines; ++k) {
+        std::printf("%2d %5d %6" PRIu64 " %9" PRIu64 "  ", depth, shownScore(pvlines[k].score), elapsed / 10, total);
+        if (pon) {
+            std::printf("(");
+            displaym(pon);
+            std::printf(") ");
+        }
+        for (int i = 0; i < pvlines[k].length; ++i) {
+            displaym(pvlines[k].moves[i]);
+            std::printf(" ");
+        }
+        std::printf("\n");
+    }
+}
+
 void announce(int played, int m, int score, std::uint64_t elapsed) {
-    if (protover >= 2)
+    if (protover >= 1)
         std::printf("move ");
     else
         std::printf("%d. ... ", played + 1);
     displaym(m);
     std::printf("\n");
-    if (post == 1) {
+    // The report line is for a reader at a terminal: interfaces take it for a broken command.
+    if (post == 1 && protover == 0) {
         std::uint64_t knps = (nodes + qnodes) / (std::uint64_t(std::uint32_t(elapsed)) + 1);
         std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %" PRIu64
                     " cs: %d knps: %" PRIu64 "\n",
@@ -67,10 +87,10 @@ void announce(int played, int m, int score, std::uint64_t elapsed) {
     }
 }
 
-// Under protocol 2 the engine keeps its own clock between "time" commands: the time its turn
+// Talking to an interface the engine keeps its own clock between "time" commands: the time its turn
 // took comes off, the increment goes on, and a new control's base at its move count.
 void keepOwnClock(int played) {
-    if (protover < 2 || stime > 0) return;
+    if (protover < 1 || stime > 0) return;
     long long used = static_cast<long long>((getTime() - turnStart) / 10);
     long long left = static_cast<long long>(ttime) - used + incms / 10;
     if (mps > 0 && (played + 1) % mps == 0) left += basecs;
@@ -93,7 +113,7 @@ bool isLegalNow(int m, int side) {
 
 }  // namespace
 
-SearchHooks hooks = {xboardPoll, printThinking};
+SearchHooks hooks = {xboardPoll, printThinking, printLines};
 
 void stopSearch(bool playBest) { turnEnded = !playBest; }
 
@@ -128,6 +148,8 @@ int calc(int depth, int tm) {
     const int played = gamePly() / 2;
     SearchLimits limits;
     limits.depth = depth;
+    limits.multiPV = multipv;
+    limits.skill = strengthLevel();
     if (stime > 0) {
         limits.time = moveTimeLimits(std::uint64_t(stime));
     } else {
@@ -138,7 +160,7 @@ int calc(int depth, int tm) {
     // Step 3. Book move, else iterative deepening. At least one iteration always runs, so no
     // stale principal variation of an earlier search is played, and at most 63 fit in `value`.
     const int limit = depth < 1 ? 1 : depth > MAXITER ? MAXITER : depth;
-    const MoveChoice choice = chooseMove(limits, true);
+    const MoveChoice choice = chooseMove(limits, ownbook != 0);
     busy = Busy::IDLE;
     pondering = 0;
 

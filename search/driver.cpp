@@ -3,6 +3,7 @@
 #include "search/driver.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "board/move.h"
 #include "book/book.h"
@@ -11,8 +12,13 @@
 #include "search/eval.h"
 #include "search/quiesce.h"
 #include "search/search.h"
+#include "search/tt.h"
+#include "search/skill.h"
 
 namespace mirefold {
+
+PvLine pvlines[MAXMULTIPV];
+int npvlines = 0;
 
 namespace {
 
@@ -24,6 +30,125 @@ int reportedpv = 0;
 
 // `value` holds iterations 1 to 63.
 constexpr int MAXITER = 63;
+
+// Lines the last complete MultiPV iteration searched: npvlines or more (a weakened search
+// looks at more lines than it reports).
+int searchedlines = 0;
+
+void takeLine(PvLine& line, int score) {
+    line.score = score;
+    line.length = pvlength[0];
+    for (int j = 0; j < line.length; ++j) line.moves[j] = pv[0][j];
+}
+
+void putLine(const PvLine& line) {
+    for (int j = 0; j < line.length; ++j) pv[0][j] = line.moves[j];
+    pvlength[0] = line.length;
+}
+
+// Root moves the search will look at: the legal ones, or those of the filter.
+int rootMoveCount(Bitboard ch) {
+    generateMoves(ch, onmove, 0);
+    if (!rootfiltern) return movenum[0];
+    int n = 0;
+    for (int i = 0; i < movenum[0]; ++i)
+        for (int j = 0; j < rootfiltern; ++j) n += movelist[0][i] == rootfilter[j];
+    return n;
+}
+
+// The first line of the last iteration not yet taken this iteration, to try first.
+int nextLineHint() {
+    for (int k = 0; k < searchedlines; ++k) {
+        bool taken = false;
+        for (int j = 0; j < rootexcludedn; ++j) taken |= rootexcluded[j] == pvlines[k].moves[0];
+        if (!taken) return pvlines[k].moves[0];
+    }
+    return 0;
+}
+
+// One MultiPV iteration of `lines` root searches. Returns whether every search finished;
+// pv[0] and value[iter] then hold the best line, else what the first search left (the best
+// line when it finished, today's partial result when not).
+bool searchLines(Bitboard ch, int lines) {
+    PvLine found[MAXMULTIPV];
+    int n = 0;
+    rootexcludedn = 0;
+    for (; n < lines; ++n) {
+        if (n > 0) {
+            rootexcluded[rootexcludedn++] = found[n - 1].moves[0];
+            if (int hint = nextLineHint()) pv[0][0] = hint;
+        }
+        int v = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
+        if (n == 0) value[iter] = v;
+        if (sabort || pvlength[0] == 0) break;
+        takeLine(found[n], v);
+    }
+    rootexcludedn = 0;
+    if (n < lines) {
+        if (n > 0) {
+            putLine(found[0]);
+            value[iter] = found[0].score;
+        }
+        return false;
+    }
+    // Best first; a stable order keeps equal scores in the order they were searched.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && found[j].score > found[j - 1].score; --j) std::swap(found[j], found[j - 1]);
+    for (int i = 0; i < n; ++i) pvlines[i] = found[i];
+    searchedlines = n;
+    putLine(pvlines[0]);
+    value[iter] = pvlines[0].score;
+    return true;
+}
+
+// Iterative deepening with `lines` lines per iteration, multiPV of them reported.
+void iterateLines(const SearchLimits& limits, int lines) {
+    const Bitboard ch = attacked(kingpos[onmove], onmove);
+    const int depth = limits.depth < 1 ? 1 : limits.depth > MAXITER ? MAXITER : limits.depth;
+    if (lines > 1) {
+        const int roots = rootMoveCount(ch);
+        if (lines > roots) lines = roots;
+    }
+    const int reported = limits.multiPV < lines ? limits.multiPV : lines;
+    searchtime = limits.time.soft;
+    maxtime = limits.time.hard;
+    nodelimit = limits.nodeLimit;
+    lastElapsed = 0;
+    npvlines = searchedlines = 0;
+    for (iter = 1; iter <= depth; ++iter) {
+        noabort = 0;
+        if (lines == 1) {
+            value[iter] = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
+        } else if (!searchLines(ch, lines)) {
+            // A line cut off: the best move as in a single-line search, no lines reported.
+            lastElapsed = getTime() - starttime;
+            if (pvlength[0] == 0) --iter;
+            break;
+        }
+        std::uint64_t elapsed = lastElapsed = getTime() - starttime;
+        if (sabort && pvlength[0] == 0) {
+            --iter;  // the aborted iteration found nothing: keep the previous one
+            break;
+        }
+        // A line that arrived during the iteration may change the position it is about.
+        if (limits.pollBeforeReport && !sabort && pollinput && hooks.poll()) sabort = 1;
+        if (pvlength[0] > 0 && (!sabort || limits.reportAborted)) {
+            reportedpv = pvlength[0];
+            if (lines > 1) npvlines = reported;
+            if (reported > 1 && hooks.linesDone) hooks.linesDone(iter, elapsed, nodes + qnodes);
+            else hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
+        }
+        if (!pondering) {
+            bool mateFound = 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
+            bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
+            if (mateFound || halfUsed || limits.moveAtOnce) break;
+        }
+        if (sabort) break;
+    }
+    nodelimit = NO_LIMIT;
+}
+
+int clampLines(int n) { return n < 1 ? 1 : n > MAXMULTIPV ? MAXMULTIPV : n; }
 
 }  // namespace
 
@@ -47,6 +172,7 @@ TimeLimits moveTimeLimits(std::uint64_t perMove) {
 }
 
 void beginSearch() {
+    ensureTables();
     value[0] = iter = sabort = 0;
     eval1 = 0;
     nodes = qnodes = 0;
@@ -55,34 +181,9 @@ void beginSearch() {
 }
 
 void iterate(const SearchLimits& limits) {
-    const Bitboard ch = attacked(kingpos[onmove], onmove);
-    const int depth = limits.depth < 1 ? 1 : limits.depth > MAXITER ? MAXITER : limits.depth;
-    searchtime = limits.time.soft;
-    maxtime = limits.time.hard;
-    nodelimit = limits.nodeLimit;
-    lastElapsed = 0;
-    for (iter = 1; iter <= depth; ++iter) {
-        noabort = 0;
-        value[iter] = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
-        std::uint64_t elapsed = lastElapsed = getTime() - starttime;
-        if (sabort && pvlength[0] == 0) {
-            --iter;  // the aborted iteration found nothing: keep the previous one
-            break;
-        }
-        // A line that arrived during the iteration may change the position it is about.
-        if (limits.pollBeforeReport && !sabort && pollinput && hooks.poll()) sabort = 1;
-        if (pvlength[0] > 0 && (!sabort || limits.reportAborted)) {
-            reportedpv = pvlength[0];
-            hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
-        }
-        if (!pondering) {
-            bool mateFound = 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
-            bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
-            if (mateFound || halfUsed || limits.moveAtOnce) break;
-        }
-        if (sabort) break;
-    }
-    nodelimit = NO_LIMIT;
+    SearchLimits run = limits;
+    run.multiPV = clampLines(limits.multiPV);
+    iterateLines(run, run.multiPV);
 }
 
 MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
@@ -99,11 +200,24 @@ MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
         choice.fromBook = true;
         return choice;
     }
-    iterate(limits);
+    SearchLimits run = limits;
+    run.multiPV = clampLines(limits.multiPV);
+    const bool weakened = limits.skill < MAX_SKILL;
+    if (weakened && run.depth > skillDepth(limits.skill)) run.depth = skillDepth(limits.skill);
+    iterateLines(run, weakened && run.multiPV < SKILL_LINES ? SKILL_LINES : run.multiPV);
     choice.searched = true;
     choice.elapsed = lastElapsed;
     choice.move = iter > 0 ? pv[0][0] : firstLegal;
     if (reportedpv > 1 && choice.move == pv[0][0]) choice.reply = pv[0][1];
+    // A weakened choice among the lines of the last complete iteration.
+    if (weakened && searchedlines > 1) {
+        int scores[MAXMULTIPV];
+        for (int i = 0; i < searchedlines; ++i) scores[i] = pvlines[i].score;
+        const PvLine& line = pvlines[pickSkillLine(scores, searchedlines, limits.skill,
+                                                   limits.skillSeed ^ positionKey(onmove))];
+        choice.move = line.moves[0];
+        choice.reply = line.length > 1 ? line.moves[1] : 0;
+    }
     return choice;
 }
 

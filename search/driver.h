@@ -1,6 +1,7 @@
 // Iterative deepening, time control and search output.
 #pragma once
 #include <cstdint>
+#include "search/search.h"
 
 namespace mirefold {
 
@@ -12,6 +13,9 @@ struct SearchHooks {
     int (*poll)();
     // An iteration has finished with a principal variation in pv[0].
     void (*iterationDone)(int depth, int score, std::uint64_t elapsed, std::uint64_t nodes);
+    // A MultiPV iteration (SearchLimits::multiPV above 1) has finished with its lines in
+    // pvlines[0..npvlines-1]. Null: iterationDone reports the first line instead.
+    void (*linesDone)(int depth, std::uint64_t elapsed, std::uint64_t nodes) = nullptr;
 };
 extern SearchHooks hooks;
 
@@ -31,7 +35,21 @@ struct SearchLimits {
     int matePlies = 0;               // stop at a mate within this many plies (0: the iteration's depth)
     bool reportAborted = true;       // report an iteration cut short once it has a move
     bool pollBeforeReport = false;   // look at waiting input before reporting an iteration
+    int multiPV = 1;                 // lines per iteration, 1..MAXMULTIPV
+    int skill = 20;                  // chooseMove's strength, 0..MAX_SKILL (search/skill.h)
+    std::uint64_t skillSeed = 0;     // with the position's key, seeds a weakened choice
 };
+
+// One line of a MultiPV iteration: its score for the side to move and its moves.
+struct PvLine {
+    int score;
+    int length;
+    int moves[64];
+};
+// The lines of the last MultiPV iteration whose every line was searched to the end, best
+// first (as many as multiPV asks and the root has moves); npvlines is 0 until one has.
+extern PvLine pvlines[MAXMULTIPV];
+extern int npvlines;
 
 // Without a number of moves to the next time control, the clock is shared out over this many.
 inline constexpr int DEFAULT_MOVESTOGO = 32;
@@ -52,11 +70,18 @@ void beginSearch();
 
 // Iterative deepening on the position on the board (side to move, which has a legal move),
 // with starttime set by beginSearch: fills pv, value and iter and reports each iteration.
+// With multiPV above 1 each iteration searches the root once per line, each time without the
+// first moves of the lines before, fills pvlines and reports through linesDone; pv[0] then
+// holds the first line. An iteration cut off in a later line keeps its first line in pv[0]
+// but reports nothing, and pvlines keeps the iteration before.
 void iterate(const SearchLimits& limits);
 
 // The move a front end plays, chosen on the position on the board after beginSearch: the
 // book's when useBook is set and the book has one, else the search's (iterate), and when even
-// the first iteration was cut off before any move counted, the first legal move.
+// the first iteration was cut off before any move counted, the first legal move. Below full
+// strength (limits.skill under MAX_SKILL) the search is shallower, looks at SKILL_LINES lines
+// at least and may play another line's move than the first (search/skill.h); the expected
+// reply then is that line's second move.
 struct MoveChoice {
     int move = 0;           // 0: the side to move has no legal move
     int reply = 0;          // the expected reply: the second move of the last reported variation

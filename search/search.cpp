@@ -29,6 +29,8 @@ int pollinput = 1;
 std::uint64_t nodelimit = ~std::uint64_t(0);
 int rootfilter[256];
 int rootfiltern = 0;
+int rootexcluded[MAXMULTIPV];
+int rootexcludedn = 0;
 int rootmove = 0, rootmovenumber = 0;
 
 namespace {
@@ -54,12 +56,15 @@ inline int freePieces(int c) {
 }
 
 bool rootAllowed(int m) {
+    for (int i = 0; i < rootexcludedn; ++i)
+        if (rootexcluded[i] == m) return false;
+    if (!rootfiltern) return true;
     for (int i = 0; i < rootfiltern; ++i)
         if (rootfilter[i] == m) return true;
     return false;
 }
 
-// Leaves in the root's list only the moves the filter allows.
+// Leaves in the root's list only the moves the filter allows and no line has taken.
 void filterRoot() {
     int kept = 0;
     for (int i = 0; i < movenum[0]; ++i)
@@ -105,8 +110,8 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     const std::uint64_t hp = positionKey(c);
     if (d) {
         // Both table entries are read below; start loading them while the draw test runs.
-        __builtin_prefetch(&hashDB[boundKey(c, d) & (HASHDB_SIZE - 1)]);
-        __builtin_prefetch(&hashDP[hp & (HASHDP_SIZE - 1)]);
+        __builtin_prefetch(&hashDB[boundKey(c, d) & hashDBMask]);
+        __builtin_prefetch(&hashDP[hp & hashDPMask]);
     }
     if (ply && isDraw(hp, 1)) return 0;
     if (d == 0) return quiesce(ch, c, ply, alpha, beta);
@@ -146,7 +151,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     int hmove, skip = 0;
     if (ply == 0) {
         hmove = retPVMove(c, 0);
-        if (rootfiltern && !rootAllowed(hmove)) hmove = 0;
+        if ((rootfiltern || rootexcludedn) && !rootAllowed(hmove)) hmove = 0;
     } else {
         hmove = hashMove(hp, c, ch, ply);
         if (!hmove && d >= 4) {
@@ -169,7 +174,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
         } else {
             if (!generated) {
                 generateMoves(ch, c, ply);
-                if (ply == 0 && rootfiltern) filterRoot();
+                if (ply == 0 && (rootfiltern || rootexcludedn)) filterRoot();
                 generated = true;
                 if (movenum[ply] == 0) return ch ? -MATE + ply : 0;
             }
@@ -196,8 +201,9 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
         int v;
         if (first && pvflag) {
             v = -search(nch, c ^ 1, dd, ply + 1, -beta, -a, 1, 1);
-            // A first root move that falls far below the last iteration suspends the soft limit.
-            if (ply == 0) noabort = iter >= 2 && v < value[iter - 1] - 40;
+            // A first root move that falls far below the last iteration suspends the soft limit
+            // (not in a later line of a MultiPV iteration, which is expected below it).
+            if (ply == 0) noabort = iter >= 2 && !rootexcludedn && v < value[iter - 1] - 40;
         } else {
             v = -search(nch, c ^ 1, dd, ply + 1, -a - 1, -a, 0, 1);
             if (v > a && ext < 0) v = -search(nch, c ^ 1, d - 1, ply + 1, -a - 1, -a, 0, 1);

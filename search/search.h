@@ -24,6 +24,12 @@ extern std::uint64_t nodelimit;
 // (which must hold a legal move); 0, the default: every move.
 extern int rootfilter[256];
 extern int rootfiltern;
+// Most lines a MultiPV search reports.
+inline constexpr int MAXMULTIPV = 8;
+// Root moves left out of the search (the lines a MultiPV iteration has already chosen);
+// rootexcludedn 0, the default: none.
+extern int rootexcluded[MAXMULTIPV];
+extern int rootexcludedn;
 // The root move being searched and its number in the current iteration (1, 2, ...), for
 // status reports.
 extern int rootmove, rootmovenumber;

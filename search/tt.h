@@ -1,9 +1,12 @@
-// The two direct-mapped transposition tables.
+// The two direct-mapped transposition tables, sized at run time (a power of two entries each).
 //
-// hashDB (bound table), index = low 21 bits of the bound key:
-//   bits 63-21 check bits of the key | 20-17 zero | 16 kind (1 upper, 0 lower bound) | 15-0 score + 0x8000
-// hashDP (move table), index = low 22 bits of the position key:
-//   bits 63-22 check bits of the key | 21-0 move word
+// hashDB (bound table), index = low bits of the bound key (hashDBMask):
+//   bits 63-b check bits of the key, b = max(log2 entries, 17) | 16 kind (1 upper, 0 lower
+//   bound) | 15-0 score + 0x8000; the bits between are zero
+// hashDP (move table), index = low bits of the position key (hashDPMask):
+//   bits 63-b check bits of the key, b = max(log2 entries, 22) | 21-0 move word
+// At the default size (2^21 and 2^22 entries) b is log2 entries for both tables: every key bit
+// is either the slot's or stored.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +14,35 @@
 
 namespace mirefold {
 
-inline constexpr std::size_t HASHDB_SIZE = std::size_t(1) << 21;
-inline constexpr std::size_t HASHDP_SIZE = std::size_t(1) << 22;
+// Entries of the tables at the default size: 16 MiB and 32 MiB.
+inline constexpr std::size_t DEFAULT_HASHDB_ENTRIES = std::size_t(1) << 21;
+inline constexpr std::size_t DEFAULT_HASHDP_ENTRIES = std::size_t(1) << 22;
 
-extern std::uint64_t hashDB[HASHDB_SIZE];
-extern std::uint64_t hashDP[HASHDP_SIZE];
+// Sizes of both tables together, in mebibytes (MiB). A 32-bit address space holds less.
+inline constexpr std::size_t DEFAULT_TABLE_MEBIBYTES = 48;
+inline constexpr std::size_t MIN_TABLE_MEBIBYTES = 1;
+inline constexpr std::size_t MAX_TABLE_MEBIBYTES = sizeof(void*) >= 8 ? 4096 : 1024;
 
+extern std::uint64_t* hashDB;
+extern std::uint64_t* hashDP;
+extern std::size_t hashDBMask, hashDPMask;       // entries - 1
+extern std::uint64_t hashDBCheck, hashDPCheck;   // 2^b of the layouts above
+
+// Empties both tables; the first call (before any resizeTables) allocates the default size.
 void clearHashTables();
+// The tables of the size set, empty, before the first search: start-up leaves them to this, so
+// that a size set before any search is the only one ever taken.
+void ensureTables();
+
+// Tables of at most `mebibytes` MiB together (clamped to MIN..MAX_TABLE_MEBIBYTES), split as
+// the default: the move table the largest power of two that leaves room for a bound table of
+// half its entries. Allocates and clears; between searches only. False, with the tables as
+// they were, when the memory cannot be had.
+bool resizeTables(std::size_t mebibytes);
+// The size last set (DEFAULT_TABLE_MEBIBYTES until resizeTables succeeds), in MiB.
+std::size_t tableMebibytes();
+// The bytes both tables take now.
+std::size_t tableBytes();
 
 // Key of the bound table for side c at remaining depth d.
 inline std::uint64_t boundKey(int c, int d) {
@@ -25,29 +50,30 @@ inline std::uint64_t boundKey(int c, int d) {
 }
 
 inline constexpr std::uint64_t BOUND_UPPER = 0x10000;
+inline constexpr std::uint64_t MOVE_BITS = 0x3FFFFF;
 
 // Writes a bound for key k; upper = true: the score is at most `score`, else at least.
 inline void storeBound(std::uint64_t k, int score, bool upper) {
-    hashDB[k & (HASHDB_SIZE - 1)] =
-        (k & ~std::uint64_t(HASHDB_SIZE - 1)) | (upper ? BOUND_UPPER : 0) | std::uint64_t((score + 0x8000) & 0xFFFF);
+    hashDB[k & hashDBMask] =
+        (k & ~(hashDBCheck - 1)) | (upper ? BOUND_UPPER : 0) | std::uint64_t((score + 0x8000) & 0xFFFF);
 }
 
 // The entry of the bound table that matches k, or 0 when the slot holds another key.
 // A matching entry is never 0 for a real score, because score + 0x8000 > 0.
 inline std::uint64_t probeBound(std::uint64_t k) {
-    std::uint64_t e = hashDB[k & (HASHDB_SIZE - 1)];
-    return (e ^ k) < HASHDB_SIZE ? e : 0;
+    std::uint64_t e = hashDB[k & hashDBMask];
+    return (e ^ k) < hashDBCheck ? e : 0;
 }
 inline int boundScore(std::uint64_t e) { return int(e & 0xFFFF) - 0x8000; }
 inline bool boundUpper(std::uint64_t e) { return (e & BOUND_UPPER) != 0; }
 
 // Best move stored for position key k, 0 if none.
 inline int probeMove(std::uint64_t k) {
-    std::uint64_t e = hashDP[k & (HASHDP_SIZE - 1)];
-    return (e ^ k) < HASHDP_SIZE ? int(e & (HASHDP_SIZE - 1)) : 0;
+    std::uint64_t e = hashDP[k & hashDPMask];
+    return (e ^ k) < hashDPCheck ? int(e & MOVE_BITS) : 0;
 }
 inline void storeMove(std::uint64_t k, int m) {
-    hashDP[k & (HASHDP_SIZE - 1)] = (k & ~std::uint64_t(HASHDP_SIZE - 1)) | std::uint64_t(m & 0x3FFFFF);
+    hashDP[k & hashDPMask] = (k & ~(hashDPCheck - 1)) | (std::uint64_t(m) & MOVE_BITS);
 }
 
 }  // namespace mirefold

@@ -69,9 +69,9 @@ TEST_F(Commands, LoopCodesAndSilentCommands) {
         const char* line;
         int code;
     } cases[] = {
-        {"quit\n", CMD_QUIT},     {"new\n", CMD_NEW},       {"remove\n", CMD_REMOVE},  {"protover 2\n", 0},
+        {"quit\n", CMD_QUIT},     {"new\n", CMD_NEW},       {"remove\n", CMD_REMOVE},  {"protover 1\n", 0},
         {"otim 1234\n", 0},       {"draw\n", 0},            {"stop\n", 0},
-        {"st 30\n", 0},           {"bk\n", 0},              {"hint\n", 0},             {"computer\n", 0},
+        {"st 30\n", 0},           {"hint\n", 0},             {"computer\n", 0},
         {"accepted setboard\n", 0}, {"rejected usermove\n", 0}, {"random\n", 0},     {"rating 2100 1800\n", 0},
         {"name Some One\n", 0},   {".\n", 0},               {"?\n", 0},
         // Not commands: the caller reads them as moves.

@@ -34,9 +34,13 @@ std::vector<Program> programs() {
     return p;
 }
 
-constexpr const char* FEATURES_ANALYSIS =
+const std::string FEATURES_ANALYSIS =
     "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n";
 constexpr const char* FEATURES_PLAIN = "feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1 done=1\n";
+const std::string OPTION_FEATURES =
+    "feature memory=1 option=\"OwnBook -check 1\" option=\"BookFile -string <default>\" option=\"MultiPV -spin 1 1 8\" "
+    "option=\"Clear Hash -button\" option=\"Skill Level -spin 20 0 20\" option=\"UCI_LimitStrength -check 0\" "
+    "option=\"UCI_Elo -spin 2500 1350 2500\" done=1\n";
 
 // Positions in which the side to move has exactly one legal move, which ends the game.
 constexpr const char* WHITE_FORCED = "k7/8/8/8/8/8/1r6/K7 w - - 0 1";  // Ka1xb2
@@ -53,8 +57,10 @@ struct Transcript {
 };
 
 const Transcript transcripts[] = {
-    {"feature line, analysis edition", ANALYSIS, {}, "xboard\nprotover 2\n", FEATURES_ANALYSIS, ""},
-    {"feature line, plain edition", PLAIN, {}, "xboard\nprotover 2\n", FEATURES_PLAIN, ""},
+    // The answer to "xboard"; "protover 2" adds the settings, in a feature line of their own.
+    {"feature line, analysis edition", ANALYSIS, {}, "xboard\nprotover 2\n", FEATURES_ANALYSIS + OPTION_FEATURES, ""},
+    {"feature line, plain edition", PLAIN, {}, "xboard\nprotover 2\n", FEATURES_PLAIN + OPTION_FEATURES, ""},
+    {"protover 1 adds nothing", BOTH, {}, "protover 1\n", "", ""},
     {"unknown commands echo their line end", BOTH, {},
      "white\nblack\nedit\n",
      "UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: edit\n\n", ""},
@@ -66,7 +72,7 @@ const Transcript transcripts[] = {
     {"illegal moves on standard output; castling shows its rewritten text", BOTH, {},
      "e2e5\nO-O\nKe2\ne2-e4\n", "Illegal move: e2e5\n\nIllegal move: Kg1\nIllegal move: Ke2\n\nIllegal move: e2-e4\n\n", ""},
     {"settings and ignored commands print nothing", BOTH, {},
-     "force\nresult 1-0 {White mates}\notim 100\ndraw\nstop\nbk\nhint\ncomputer\nprotover 2\naccepted setboard\n"
+     "force\nresult 1-0 {White mates}\notim 100\ndraw\nstop\nhint\ncomputer\nprotover 1\naccepted setboard\n"
      "random\nrating 2000 1800\nname Some One\nst 10\nsd 3\nsd\ntime 500\ntime\nlevel 40 5 0\nleve\npost\nnopost\n"
      "easy\nhard\neasy\n",
      "", ""},

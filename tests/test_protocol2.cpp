@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,21 +31,30 @@ struct Case {
 // Exact output, the time fields masked.
 const Case transcripts[] = {
     {"protocol 2: the move command, and no thinking output until post",
-     std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "move d1d8\n1-0 {White mates}\n"},
+     std::string("protover 2\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n", "@OPTIONS@move d1d8\n1-0 {White mates}\n"},
     {"protocol 2: mate scores in moves, depth as sd",
      std::string("protover 2\npost\ndepth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
-     " 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n\n"
-     "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
+     "@OPTIONS@ 1  -572 T         2  h8g8 \n 2 -100001 T        28  h8g8 a1a8 \nmove h8g8\n"},
     {"protocol 2: mate for the engine", std::string("protover 2\npost\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
-     " 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n"
      "1-0 {White mates}\n"},
     {"post before protover stays on", std::string("post\nprotover 2\nsd 1\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
-     " 1 100001 T        25  d1d8 \nmove d1d8\n\nkibitz W: 31999 Nodes: 25 QNodes: 0 Evals: 23 cs: T knps: T\n"
+     "@OPTIONS@ 1 100001 T        25  d1d8 \nmove d1d8\n"
      "1-0 {White mates}\n"},
     {"without protover: the numbered move and centipawn mate scores",
      std::string("depth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
      " 1  -572 T         2  h8g8 \n 2 -31998 T        28  h8g8 a1a8 \n1. ... h8g8\n\n"
      "kibitz W: -31998 Nodes: 28 QNodes: 0 Evals: 22 cs: T knps: T\n"},
+    // An interface that sends "xboard" and no "protover" after it (GNOME Chess, Knights,
+    // DreamChess) gets the move command and no thinking output, but centipawn mate scores.
+    {"protocol 1 interface", std::string("xboard\nsd 2\nforce\nsetboard ") + MATE_IN_ONE + "\ngo\n",
+     "@FEATURES@move d1d8\n1-0 {White mates}\n"},
+    {"protocol 1 interface asking for thinking output",
+     std::string("xboard\npost\ndepth 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\n",
+     "@FEATURES@ 1  -572 T         2  h8g8 \n 2 -31998 T        28  h8g8 a1a8 \nmove h8g8\n"},
+    // hint: the reply the engine expects to its last move; bk: the book's moves, or none.
+    {"hint and bk", std::string("protover 2\nsd 2\nforce\nsetboard ") + MATED_IN_ONE + "\ngo\nhint\nbk\n",
+     "@OPTIONS@move h8g8\nHint: a1a8\n no book moves\n\n"},
     // CR, LF and CR LF all end a line, in any mix.
     {"line ends", "force\re2e4\r\ne7e5\rg1f3\ne2e4\r\n", "Illegal move: e2e4\n\n"},
     {"FENs with seven ranks or a square off the board",
@@ -54,15 +64,73 @@ const Case transcripts[] = {
      "tellusererror Illegal position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1\n"},
 };
 
+// The feature lines of the program at path: the answer to "xboard", then that to "protover 2".
+std::string features(const char* path) {
+    return runEngine(path, "xboard\n").out;
+}
+std::string optionFeatures(const char* path) { return runEngine(path, "protover 2\n").out; }
+
+std::string expand(std::string text, const char* path) {
+    for (auto [mark, value] : {std::pair<std::string, std::string>{"@FEATURES@", features(path)},
+                               std::pair<std::string, std::string>{"@OPTIONS@", optionFeatures(path)}}) {
+        std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
 TEST(Protocol2, Transcripts) {
     for (const Program& p : allPrograms()) {
         for (const Case& c : transcripts) {
             EngineProcess::Result r = runEngine(p.path, c.in);
-            EXPECT_EQ(maskTimes(r.out), c.out) << p.name << ": " << c.name;
+            EXPECT_EQ(maskTimes(r.out), expand(c.out, p.path)) << p.name << ": " << c.name;
             EXPECT_EQ(r.err, "") << p.name << ": " << c.name;
             EXPECT_EQ(r.status, 0) << p.name << ": " << c.name;
         }
     }
+}
+
+// Under protocol 2 the engine offers its settings in a feature line of their own, and takes
+// them with "option NAME=VALUE" and "memory N"; bad names and values are answered.
+TEST(Protocol2, Options) {
+    EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "protover 2\n");
+    EXPECT_EQ(r.out,
+              "feature memory=1 option=\"OwnBook -check 1\" option=\"BookFile -string <default>\" "
+              "option=\"MultiPV -spin 1 1 8\" option=\"Clear Hash -button\" option=\"Skill Level -spin 20 0 20\" "
+              "option=\"UCI_LimitStrength -check 0\" option=\"UCI_Elo -spin 2500 1350 2500\" done=1\n");
+    r = runEngine(MIREFOLD_PLAIN_PATH,
+                  "option MultiPV=3\noption MultiPV=9\noption MultiPV=x\noption Bogus=1\noption Clear Hash\n"
+                  "option OwnBook=maybe\nmemory 16\nmemory 64\noption BookFile=/nonexistent/book.pgn\nnew\n");
+    EXPECT_EQ(r.out,
+              "tellusererror option MultiPV takes a number from 1 to 8, not \"9\"\n"
+              "tellusererror option MultiPV takes a number from 1 to 8, not \"x\"\n"
+              "tellusererror Unknown option: Bogus\n"
+              "tellusererror option OwnBook takes the value true or false, not \"maybe\"\n"
+              "tellusererror BookFile: cannot read /nonexistent/book.pgn; no book is used until it can be\n"
+              "tellusererror BookFile: cannot read /nonexistent/book.pgn; no book is used\n");
+}
+
+// MultiPV in xboard: one thinking line per line, best first, each with its own first move;
+// the engine plays the first line's.
+TEST(Protocol2, SeveralLines) {
+    const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    EngineProcess::Result r =
+        runEngine(MIREFOLD_PLAIN_PATH, "protover 2\npost\noption MultiPV=3\nsd 3\nforce\nsetboard " + kiwipete + "\ngo\n");
+    std::vector<int> scores;
+    std::vector<std::string> firsts;
+    for (const std::string& l : splitLines(r.out)) {
+        if (!isThinkingLine(l) || l.rfind(" 3 ", 0) != 0) continue;
+        std::istringstream words(l);
+        std::string depth, score, time, nodes, move;
+        words >> depth >> score >> time >> nodes >> move;
+        scores.push_back(std::stoi(score));
+        firsts.push_back(move);
+    }
+    ASSERT_EQ(firsts.size(), 3u) << r.out;
+    EXPECT_TRUE(std::is_sorted(scores.rbegin(), scores.rend())) << r.out;
+    EXPECT_NE(r.out.find("move " + firsts[0] + "\n"), std::string::npos) << r.out;
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(std::unique(firsts.begin(), firsts.end()), firsts.end()) << r.out;
 }
 
 // A ping sent while the engine thinks on its own move is answered after the move; while it

@@ -42,7 +42,7 @@ TEST_F(Search, BoundEntryFormat) {
     set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     std::uint64_t k = boundKey(WHITE, 3);
     storeBound(k, -32000, false);
-    std::uint64_t e = hashDB[k & (HASHDB_SIZE - 1)];
+    std::uint64_t e = hashDB[k & hashDBMask];
     EXPECT_EQ(e & 0xFFFF, 768u);
     EXPECT_EQ(e >> 21, k >> 21) << "check bits are the key's bits 63-21";
     EXPECT_EQ(e & 0x1F0000, 0u) << "lower bound, bits 20-17 zero";
@@ -50,7 +50,7 @@ TEST_F(Search, BoundEntryFormat) {
     EXPECT_EQ(boundScore(probeBound(k)), -32000);
 
     storeBound(k, 32000, true);
-    e = hashDB[k & (HASHDB_SIZE - 1)];
+    e = hashDB[k & hashDBMask];
     EXPECT_EQ(e & 0xFFFF, 64768u);
     EXPECT_EQ(e & 0x1F0000, 0x10000u) << "bit 16 marks an upper bound";
     EXPECT_TRUE(boundUpper(probeBound(k)));
@@ -65,7 +65,7 @@ TEST_F(Search, MoveEntryFormatAndKeys) {
     std::uint64_t k = positionKey(WHITE);
     int m = legalMoves()[5];
     storeMove(k, m);
-    std::uint64_t e = hashDP[k & (HASHDP_SIZE - 1)];
+    std::uint64_t e = hashDP[k & hashDPMask];
     EXPECT_EQ(e, (k & ~std::uint64_t(0x3FFFFF)) | std::uint64_t(m));
     EXPECT_EQ(probeMove(k), m);
     EXPECT_EQ(probeMove(k ^ (std::uint64_t(1) << 50)), 0);

@@ -21,7 +21,11 @@ namespace {
 
 const std::string HANDSHAKE =
     "id name Mirefold 5.3.0\nid author the Mirefold developers\n"
-    "option name Ponder type check default false\noption name OwnBook type check default true\nuciok\n";
+    "option name Ponder type check default false\noption name OwnBook type check default true\n"
+    "option name BookFile type string default <default>\noption name MultiPV type spin default 1 min 1 max 8\n"
+    "option name Hash type spin default 48 min 1 max 1024\noption name Clear Hash type button\n"
+    "option name Skill Level type spin default 20 min 0 max 20\noption name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 2500 min 1350 max 2500\nuciok\n";
 
 // White mates at once with h5f7.
 constexpr const char* SCHOLAR = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
@@ -47,11 +51,18 @@ const Session sessions[] = {
     {"handshake, isready, commands that need no answer, quit", "uci\ndebug on\nisready\nregister later\nucinewgame\n"
      "stop\nponderhit\nsetoption name Ponder value true\nsetoption name OwnBook value false\nuci\nquit\nisready\n",
      HANDSHAKE + "readyok\n" + HANDSHAKE},
-    {"unknown lines, words and options", "uci\nbogus\njoho isready\n\n \t\nsetoption name Hash value 16\n"
-     "setoption name ownbook value maybe\nsetoption value 3\n",
-     HANDSHAKE + "info string unknown command: bogus\nreadyok\ninfo string unknown option \"Hash\" ignored\n"
+    {"unknown lines, words and options", "uci\nbogus\njoho isready\n\n \t\nsetoption name Hashes value 16\n"
+     "setoption name ownbook value maybe\nsetoption value 3\nsetoption name Hash value 16\nsetoption name Hash value 0\n"
+     "setoption name MultiPV value 9\nsetoption name Skill Level value x\nsetoption name clear hash\n"
+     "setoption name BookFile value /nonexistent/book.pgn\nucinewgame\n",
+     HANDSHAKE + "info string unknown command: bogus\nreadyok\ninfo string unknown option \"Hashes\" ignored\n"
                  "info string option OwnBook takes the value true or false, not \"maybe\"\n"
-                 "info string setoption needs \"name\": value 3\n"},
+                 "info string setoption needs \"name\": value 3\n"
+                 "info string option Hash takes a number from 1 to 1024, not \"0\"\n"
+                 "info string option MultiPV takes a number from 1 to 8, not \"9\"\n"
+                 "info string option Skill Level takes a number from 0 to 20, not \"x\"\n"
+                 "info string BookFile: cannot read /nonexistent/book.pgn; no book is used until it can be\n"
+                 "info string BookFile: cannot read /nonexistent/book.pgn; no book is used\n"},
     {"the moves after the position are played", std::string("uci\n") + FOOLS + "\ngo depth 2\n",
      HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"an illegal move keeps the position before it", std::string("uci\n") + FOOLS + " e1e3 d8h4\ngo depth 1\n",
@@ -103,7 +114,7 @@ const Session sessions[] = {
                        "f2f3 e7e5 g2g4\ngo depth 1\n",
      HANDSHAKE + "info string line longer than 131071 characters ignored\nreadyok\n"
                  "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
-    {"uci is a handshake only as the first line", "protover 2\nuci\n", "UNKNOWN COMMAND: uci\n\n"},
+    {"uci is a handshake only as the first line", "protover 1\nuci\n", "UNKNOWN COMMAND: uci\n\n"},
     // Some interfaces send their settings, the position and even "go" before "uci": any UCI
     // command first makes this a UCI engine, and every line is carried out in turn.
     {"a UCI command first", "isready\nuci\n", "readyok\n" + HANDSHAKE},
@@ -193,7 +204,7 @@ TEST(Uci, SearchesAsTheXboardEngine) {
         {
             EngineProcess xb(MIREFOLD_PLAIN_PATH);
             xb.send("xboard\npost\n" + c.xboard + "sd " + depth + "\ngo\n");
-            ASSERT_TRUE(xb.waitForLine([](const std::string& l) { return contains(l, ". ... "); })) << c.uci;
+            ASSERT_TRUE(xb.waitForLine([](const std::string& l) { return startsWith(l, "move "); })) << c.uci;
             for (const std::string& l : splitLines(xb.finish().out))
                 if (isThinkingLine(l)) expected.push_back(fromThinkingLine(l));
         }
@@ -308,13 +319,14 @@ TEST(Uci, BookMoves) {
                                         "setoption name OwnBook value false\nposition startpos moves e2e4\ngo depth 1\n",
                                         {}, book);
     std::vector<std::string> lines = splitLines(r.out);
-    ASSERT_EQ(lines.size(), 5u + 6u) << r.out;
-    EXPECT_EQ(lines[5], "info pv e7e5 string book");
-    EXPECT_EQ(lines[6], "bestmove e7e5");
-    EXPECT_EQ(lines[7], "info pv b8c6 string book");
-    EXPECT_EQ(lines[8], "bestmove b8c6");
-    EXPECT_TRUE(startsWith(lines[9], "info depth 1 ")) << r.out;
-    EXPECT_TRUE(startsWith(lines[10], "bestmove ")) << r.out;
+    const std::size_t h = splitLines(HANDSHAKE).size();
+    ASSERT_EQ(lines.size(), h + 6u) << r.out;
+    EXPECT_EQ(lines[h], "info pv e7e5 string book");
+    EXPECT_EQ(lines[h + 1], "bestmove e7e5");
+    EXPECT_EQ(lines[h + 2], "info pv b8c6 string book");
+    EXPECT_EQ(lines[h + 3], "bestmove b8c6");
+    EXPECT_TRUE(startsWith(lines[h + 4], "info depth 1 ")) << r.out;
+    EXPECT_TRUE(startsWith(lines[h + 5], "bestmove ")) << r.out;
 }
 
 // A bare "go" as the first line is xboard's: the engine thinks for the side to move in
@@ -400,6 +412,52 @@ TEST(Uci, ProgressDuringLongIterations) {
 TEST(Uci, CarriageReturnsEndLines) {
     EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "uci\risready\r");
     EXPECT_EQ(r.out, HANDSHAKE + "readyok\n");
+}
+
+// MultiPV: each iteration reports its lines ranked 1..N, best first, each with its own first
+// move; the bestmove is the first line's.
+TEST(Uci, MultiPvLines) {
+    EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH,
+                                        "uci\nsetoption name MultiPV value 3\nposition fen " + std::string(KIWIPETE) +
+                                            "\ngo depth 4\n");
+    std::vector<std::string> last;
+    std::string best;
+    for (const std::string& l : splitLines(r.out)) {
+        if (startsWith(l, "info depth 4 multipv ")) last.push_back(l);
+        if (startsWith(l, "bestmove ")) best = l.substr(9, l.find(' ', 9) - 9);
+    }
+    ASSERT_EQ(last.size(), 3u) << r.out;
+    std::vector<int> scores;
+    std::vector<std::string> firsts;
+    for (std::size_t k = 0; k < last.size(); ++k) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(last[k], m, std::regex(R"(multipv (\d) score cp (-?\d+) .* pv (\S+))"))) << last[k];
+        EXPECT_EQ(std::stoi(m[1]), int(k + 1));
+        scores.push_back(std::stoi(m[2]));
+        firsts.push_back(m[3]);
+    }
+    EXPECT_TRUE(std::is_sorted(scores.rbegin(), scores.rend())) << r.out;
+    EXPECT_EQ(firsts[0], best);
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(std::unique(firsts.begin(), firsts.end()), firsts.end()) << r.out;
+}
+
+// A strength level below full plays legal moves, the same ones again for the same seed and
+// position; full strength plays as the default engine.
+TEST(Uci, SkillLevels) {
+    auto bestmove = [](const std::string& settings) {
+        EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "uci\n" + settings + "position fen " +
+                                                                     std::string(KIWIPETE) + "\ngo depth 5\n");
+        for (const std::string& l : splitLines(r.out))
+            if (startsWith(l, "bestmove ")) return l;
+        return std::string("none\n") + r.out;
+    };
+    const std::string low = "setoption name Skill Level value 0\n";
+    EXPECT_EQ(bestmove(low), bestmove(low));
+    EXPECT_TRUE(startsWith(bestmove(low), "bestmove ")) << bestmove(low);
+    EXPECT_EQ(bestmove("setoption name Skill Level value 20\n"), bestmove(""));
+    EXPECT_TRUE(startsWith(bestmove("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1400\n"),
+                           "bestmove "));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// mirefold-bench [DEPTH]: searches a fixed set of positions to a fixed depth through the real
-// driver and prints each position's node count and the total, the bench signature. The
+// mirefold-bench [DEPTH [MIB]]: searches a fixed set of positions to a fixed depth through the
+// real driver and prints each position's node count and the total, the bench signature (with
+// the default table size; MIB sets another, for speed and memory at that size). The
 // signature must be the same on every build (64- and 32-bit, Release and Debug, gcc and clang);
 // a difference means undefined behaviour, uninitialised data or a width bug.
 #include <cinttypes>
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
     if (depth < 1) depth = DEFAULT_DEPTH;
 
     initBoardTables();
+    if (argc > 2 && !resizeTables(std::size_t(std::strtoul(argv[2], nullptr, 10)))) {
+        std::printf("no memory for tables of %s MiB\n", argv[2]);
+        return 1;
+    }
     clearSearchState();
     pollinput = 0;  // no input is read, so a pipe or a terminal cannot end a search early
     post = 0;       // the driver's move lines stay, its thinking and report lines do not

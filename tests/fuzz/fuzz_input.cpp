@@ -50,6 +50,10 @@ extern "C" void __wrap__ZN8mirefold15initBoardTablesEv() {
     filled = true;
 }
 
+// In place of resizeTables (the link wraps it, see CMakeLists.txt): the tables stay as they
+// are, so that a size set by the input costs no allocation and clearing per input.
+extern "C" bool __wrap__ZN8mirefold12resizeTablesEm(std::size_t) { return true; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool ready = false;
     if (!ready) {

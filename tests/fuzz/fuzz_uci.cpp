@@ -43,6 +43,10 @@ const char* const NO_BOOK = "/nonexistent/mirebook.pgn";
 extern "C" void __real__ZN8mirefold9_readbookEPKc(const char* name);
 extern "C" void __wrap__ZN8mirefold9_readbookEPKc(const char*) { __real__ZN8mirefold9_readbookEPKc(NO_BOOK); }
 
+// In place of resizeTables (the link wraps it, see CMakeLists.txt): the tables stay as they
+// are, so that a size set by the input costs no allocation and clearing per input.
+extern "C" bool __wrap__ZN8mirefold12resizeTablesEm(std::size_t) { return true; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool ready = false;
     if (!ready) {

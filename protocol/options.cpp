@@ -1,0 +1,166 @@
+// The settings table both front ends show, and what setting each entry does.
+#include "protocol/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "book/book.h"
+#include "search/driver.h"
+#include "search/skill.h"
+#include "search/tt.h"
+
+namespace mirefold {
+
+int ownbook = 1;
+int multipv = 1;
+int hashmb = int(DEFAULT_TABLE_MEBIBYTES);
+int skill = MAX_SKILL;
+int limitstrength = 0;
+int elo = MAX_SKILL_ELO;
+char bookfile[1024] = "";
+bool bookChanged = false;
+
+namespace {
+
+// UCI's Ponder is only stored: the interface decides when the engine ponders.
+int ponderoption = 0;
+
+const char* const NO_BOOKFILE = "<default>";
+
+// The largest Hash offered, the same on every platform (the 32-bit programs can take it too).
+constexpr int HASH_MAX = MAX_TABLE_MEBIBYTES < 1024 ? int(MAX_TABLE_MEBIBYTES) : 1024;
+
+char message[1200];
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The whole text as a decimal number; false when it is none.
+bool readNumber(std::string_view text, long* v) {
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size() || text.size() > 10) return false;
+    long n = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        n = n * 10 + (text[i] - '0');
+    }
+    *v = text[0] == '-' ? -n : n;
+    return true;
+}
+
+int* settingOf(const char* name) {
+    if (!std::strcmp(name, "Ponder")) return &ponderoption;
+    if (!std::strcmp(name, "OwnBook")) return &ownbook;
+    if (!std::strcmp(name, "MultiPV")) return &multipv;
+    if (!std::strcmp(name, "Hash")) return &hashmb;
+    if (!std::strcmp(name, "Skill Level")) return &skill;
+    if (!std::strcmp(name, "UCI_LimitStrength")) return &limitstrength;
+    if (!std::strcmp(name, "UCI_Elo")) return &elo;
+    return nullptr;
+}
+
+// What setting an option does beyond storing its value; a message when it could not.
+const char* apply(const Option& o) {
+    if (!std::strcmp(o.name, "Hash")) {
+        if (!resizeTables(std::size_t(hashmb))) {
+            hashmb = int(tableMebibytes());
+            std::snprintf(message, sizeof message, "Hash: no memory for that many MiB; the tables keep %d MiB", hashmb);
+            return message;
+        }
+    } else if (!std::strcmp(o.name, "Clear Hash")) {
+        clearHashTables();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const Option optionTable[] = {
+    //  name                 type                min  max              default             UCI only
+    {"Ponder",            OptionType::CHECK,  0,   1,               0,                  true},
+    {"OwnBook",           OptionType::CHECK,  0,   1,               1,                  false},
+    {"BookFile",          OptionType::STRING, 0,   0,               0,                  false},
+    {"MultiPV",           OptionType::SPIN,   1,   MAXMULTIPV,      1,                  false},
+    {"Hash",              OptionType::SPIN,   int(MIN_TABLE_MEBIBYTES), HASH_MAX, int(DEFAULT_TABLE_MEBIBYTES), true},
+    {"Clear Hash",        OptionType::BUTTON, 0,   0,               0,                  false},
+    {"Skill Level",       OptionType::SPIN,   0,   MAX_SKILL,       MAX_SKILL,          false},
+    {"UCI_LimitStrength", OptionType::CHECK,  0,   1,               0,                  false},
+    {"UCI_Elo",           OptionType::SPIN,   MIN_SKILL_ELO, MAX_SKILL_ELO, MAX_SKILL_ELO, false},
+};
+const int optionCount = int(sizeof optionTable / sizeof optionTable[0]);
+
+int optionValue(const Option& o) {
+    const int* v = settingOf(o.name);
+    return v ? *v : 0;
+}
+
+const char* optionText(const Option&) { return bookfile[0] ? bookfile : NO_BOOKFILE; }
+
+const char* setOption(std::string_view name, std::string_view text, bool* known) {
+    *known = true;
+    for (int i = 0; i < optionCount; ++i) {
+        const Option& o = optionTable[i];
+        if (!sameText(name, o.name)) continue;
+        long v = 0;
+        switch (o.type) {
+        case OptionType::CHECK:
+            if (!sameText(text, "true") && !sameText(text, "false") && text != "1" && text != "0") {
+                std::snprintf(message, sizeof message, "option %s takes the value true or false, not \"%.*s\"", o.name,
+                              int(text.size() > 100 ? 100 : text.size()), text.data());
+                return message;
+            }
+            *settingOf(o.name) = sameText(text, "true") || text == "1";
+            return apply(o);
+        case OptionType::SPIN:
+            if (!readNumber(text, &v) || v < o.min || v > o.max) {
+                std::snprintf(message, sizeof message, "option %s takes a number from %d to %d, not \"%.*s\"", o.name, o.min,
+                              o.max, int(text.size() > 100 ? 100 : text.size()), text.data());
+                return message;
+            }
+            *settingOf(o.name) = int(v);
+            return apply(o);
+        case OptionType::STRING:
+            if (text.size() >= sizeof bookfile) {
+                std::snprintf(message, sizeof message, "option %s: a path of at most %zu characters", o.name,
+                              sizeof bookfile - 1);
+                return message;
+            }
+            if (text == NO_BOOKFILE) text = "";
+            text.copy(bookfile, text.size());
+            bookfile[text.size()] = 0;
+            bookChanged = true;
+            if (!bookReadable()) {
+                std::snprintf(message, sizeof message, "BookFile: cannot read %s; no book is used until it can be",
+                              bookfile);
+                return message;
+            }
+            return nullptr;
+        case OptionType::BUTTON: return apply(o);
+        }
+    }
+    *known = false;
+    return nullptr;
+}
+
+const char* bookPath() { return bookfile[0] ? bookfile : defaultBookPath(); }
+
+bool bookReadable() {
+    if (!bookfile[0]) return true;
+    std::FILE* f = std::fopen(bookfile, "r");
+    if (!f) return false;
+    // A directory opens, but reading it fails.
+    bool ok = std::fgetc(f) != EOF || !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+int strengthLevel() { return limitstrength ? skillForElo(elo) : skill; }
+
+}  // namespace mirefold

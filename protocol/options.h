@@ -1,0 +1,49 @@
+// The settings interfaces show in their engine dialogs: one table for both front ends, which
+// list it in their own forms (UCI "option name ...", xboard "feature option=...") and set its
+// entries by name.
+#pragma once
+#include <string_view>
+
+namespace mirefold {
+
+enum class OptionType { CHECK, SPIN, STRING, BUTTON };
+
+struct Option {
+    const char* name;
+    OptionType type;
+    int min, max, byDefault;  // spin and check (0 or 1)
+    bool uciOnly;             // shown by the UCI front end only
+};
+
+extern const Option optionTable[];
+extern const int optionCount;
+
+// The settings, as the table's entries set them.
+extern int ownbook;      // 1: play book moves
+extern int multipv;      // lines an analysis (or a search asked for them) reports
+extern int hashmb;       // size of the transposition tables in MiB
+extern int skill;        // strength level, 0-20 (20: full strength)
+extern int limitstrength, elo;
+extern char bookfile[1024];  // the book the user named; empty: the default one
+
+// The spin and check value of an option as it stands (string and button: 0).
+int optionValue(const Option& o);
+// The text value of a string option as it stands.
+const char* optionText(const Option& o);
+
+// Sets the option named name (case as the user wrote it, compared without case) to the value
+// written as text. Returns nullptr when done, else a message saying what was wrong (for an
+// unknown name, *known is false).
+const char* setOption(std::string_view name, std::string_view value, bool* known);
+
+// The book to read: the one named by BookFile, else the default one.
+const char* bookPath();
+// A named book that cannot be read, reported (false); true when there is none or it is readable.
+bool bookReadable();
+// Set when BookFile has changed since the book was last read.
+extern bool bookChanged;
+
+// The strength level in force: Skill Level, or the level for UCI_Elo with UCI_LimitStrength.
+int strengthLevel();
+
+}  // namespace mirefold

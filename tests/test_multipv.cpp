@@ -1,0 +1,405 @@
+// The three engine settings on the search side: MultiPV lines, the tables' size and the
+// strength levels of the move choice.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/notation.h"
+#include "search/quiesce.h"
+#include "search/skill.h"
+#include "search_fixture.h"
+
+namespace mirefold {
+namespace {
+
+// What the driver reported: the lines of each linesDone call, the depth of each
+// iterationDone call.
+struct Reports {
+    std::vector<std::vector<PvLine>> lines;
+    std::vector<int> lineDepths, iterationDepths;
+};
+Reports reports;
+
+int quietPoll() { return 0; }
+void recordIteration(int depth, int, std::uint64_t, std::uint64_t) { reports.iterationDepths.push_back(depth); }
+void recordLines(int depth, std::uint64_t, std::uint64_t) {
+    reports.lines.emplace_back(pvlines, pvlines + npvlines);
+    reports.lineDepths.push_back(depth);
+}
+
+class Settings : public test::SearchState {
+protected:
+    void SetUp() override {
+        test::SearchState::SetUp();
+        saved = hooks;
+        hooks = {quietPoll, recordIteration, recordLines};
+        reports = Reports{};
+        rootfiltern = 0;
+        std::memset(pv, 0, sizeof pv);
+    }
+    void TearDown() override {
+        hooks = saved;
+        rootfiltern = 0;
+        if (tableMebibytes() != DEFAULT_TABLE_MEBIBYTES) {
+            EXPECT_TRUE(resizeTables(DEFAULT_TABLE_MEBIBYTES));
+        }
+        test::SearchState::TearDown();
+    }
+
+    // A search from empty tables and ordering counters, as after "new".
+    void fresh(const char* fen) {
+        test::SearchState::SetUp();
+        std::memset(pv, 0, sizeof pv);
+        set(fen);
+        beginSearch();
+    }
+    MoveChoice choose(const char* fen, SearchLimits limits) {
+        fresh(fen);
+        return chooseMove(limits, false);
+    }
+
+    static std::string name(int m) {
+        char b[8];
+        moveText(m, b);
+        return b;
+    }
+    static bool isLegal(int m) {
+        for (int l : legalMoves())
+            if (l == m) return true;
+        return false;
+    }
+    // Every move of the line is legal in turn from the position on the board.
+    static bool lineLegal(const PvLine& line) {
+        int c = onmove, done = 0;
+        bool ok = true;
+        int played[64];
+        for (; done < line.length; ++done) {
+            generateMoves(attacked(kingpos[c], c), c, 0);
+            bool found = false;
+            for (int i = 0; i < movenum[0]; ++i) found |= movelist[0][i] == line.moves[done];
+            if (!found) {
+                ok = false;
+                break;
+            }
+            played[done] = line.moves[done];
+            doMove(line.moves[done], c);
+            c ^= 1;
+        }
+        while (done > 0) {
+            c ^= 1;
+            undoMove(played[--done], c);
+        }
+        return ok;
+    }
+
+    SearchHooks saved{};
+};
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// Black's queen on d5 hangs to the knight on c3 and the rook on d1; after any other move it
+// takes the rook.
+const char* const HANGING_QUEEN = "7k/pp4pp/8/3q4/8/2N5/PP4PP/3R2K1 w - - 0 1";
+// White can mate with Rd8 (back rank); every other move wins nothing.
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+// In check from an undefended rook: two legal moves, Kxa2 and Kb1.
+const char* const TWO_MOVES = "7k/8/8/8/8/8/r7/K7 w - - 0 1";
+
+// Each reported iteration has min(N, root moves) lines: legal from the position, with
+// distinct first moves, best first; pv[0] ends as the first line of the last report.
+TEST_F(Settings, MultiPvLinesAreLegalDistinctAndOrdered) {
+    struct Case {
+        const char* fen;
+        int multiPV, depth, lines;
+        std::vector<const char*> filter;
+    } cases[] = {
+        {START, 3, 5, 3, {}},
+        {START, MAXMULTIPV, 4, MAXMULTIPV, {}},
+        {HANGING_QUEEN, 4, 5, 4, {}},
+        {TWO_MOVES, 4, 5, 2, {}},
+        {START, 5, 4, 3, {"a2a3", "g1f3", "e2e4"}},  // searchmoves: three lines of the three
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.fen);
+        fresh(t.fen);
+        reports = Reports{};
+        std::set<int> allowed;
+        rootfiltern = 0;
+        for (const char* f : t.filter) {
+            for (int m : legalMoves())
+                if (name(m) == f) rootfilter[rootfiltern++] = m, allowed.insert(m);
+        }
+        ASSERT_EQ(rootfiltern, int(t.filter.size()));
+        SearchLimits limits;
+        limits.depth = t.depth;
+        limits.multiPV = t.multiPV;
+        iterate(limits);
+        ASSERT_EQ(reports.lines.size(), std::size_t(t.depth));
+        EXPECT_TRUE(reports.iterationDepths.empty()) << "MultiPV reports through linesDone only";
+        for (std::size_t d = 0; d < reports.lines.size(); ++d) {
+            const std::vector<PvLine>& lines = reports.lines[d];
+            EXPECT_EQ(reports.lineDepths[d], int(d) + 1);
+            ASSERT_EQ(int(lines.size()), t.lines) << "depth " << d + 1;
+            std::set<int> first;
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                ASSERT_GT(lines[k].length, 0);
+                EXPECT_TRUE(lineLegal(lines[k])) << "line " << k + 1 << " at depth " << d + 1;
+                first.insert(lines[k].moves[0]);
+                if (!allowed.empty()) {
+                    EXPECT_TRUE(allowed.count(lines[k].moves[0])) << name(lines[k].moves[0]);
+                }
+                if (k) {
+                    EXPECT_LE(lines[k].score, lines[k - 1].score) << "line " << k + 1;
+                }
+            }
+            EXPECT_EQ(first.size(), lines.size()) << "first moves repeat at depth " << d + 1;
+        }
+        const PvLine& best = reports.lines.back()[0];
+        EXPECT_EQ(pv[0][0], best.moves[0]);
+        EXPECT_EQ(pvlength[0], best.length);
+        EXPECT_EQ(value[reports.lineDepths.back()], best.score);
+        rootfiltern = 0;
+    }
+}
+
+// The lines are the best moves in order: both queen captures above every other move, by
+// about the queen.
+TEST_F(Settings, MultiPvFindsTheBestMovesInOrder) {
+    fresh(HANGING_QUEEN);
+    SearchLimits limits;
+    limits.depth = 5;
+    limits.multiPV = 3;
+    iterate(limits);
+    ASSERT_EQ(npvlines, 3);
+    std::set<std::string> captures = {name(pvlines[0].moves[0]), name(pvlines[1].moves[0])};
+    EXPECT_EQ(captures, (std::set<std::string>{"c3d5", "d1d5"}));
+    EXPECT_GT(pvlines[1].score, 600);
+    EXPECT_LT(pvlines[2].score, pvlines[1].score - 600) << name(pvlines[2].moves[0]);
+}
+
+// MultiPV 1 is the plain search: the same nodes, the same line, reported by iterationDone;
+// values out of range are taken as 1 and MAXMULTIPV.
+TEST_F(Settings, MultiPvOneIsThePlainSearch) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    SearchLimits plain;
+    plain.depth = 7;
+    fresh(fen);
+    iterate(plain);
+    const std::uint64_t plainNodes = nodes + qnodes;
+    const int plainMove = pv[0][0], plainScore = value[iter];
+    for (int n : {1, 0, -3}) {
+        SearchLimits one = plain;
+        one.multiPV = n;
+        fresh(fen);
+        reports = Reports{};
+        iterate(one);
+        EXPECT_EQ(nodes + qnodes, plainNodes) << n;
+        EXPECT_EQ(pv[0][0], plainMove) << n;
+        EXPECT_EQ(value[iter], plainScore) << n;
+        EXPECT_EQ(reports.iterationDepths.size(), std::size_t(7)) << n;
+        EXPECT_TRUE(reports.lines.empty()) << n;
+    }
+    SearchLimits many = plain;
+    many.depth = 2;
+    many.multiPV = 40;
+    fresh(START);
+    iterate(many);
+    EXPECT_EQ(npvlines, MAXMULTIPV);
+}
+
+// Without a linesDone hook the first line goes to iterationDone.
+TEST_F(Settings, MultiPvWithoutLinesHookReportsTheFirstLine) {
+    hooks.linesDone = nullptr;
+    fresh(START);
+    SearchLimits limits;
+    limits.depth = 4;
+    limits.multiPV = 3;
+    iterate(limits);
+    EXPECT_EQ(reports.iterationDepths, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(npvlines, 3);
+}
+
+// A node limit that falls inside a later line: that iteration reports nothing, pvlines stays
+// the last report's, and the move is the first line's (a legal one).
+TEST_F(Settings, CutOffLinesAreNotReported) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    // Where the passes of depth 6 end, to put the limit inside its third line.
+    fresh(fen);
+    SearchLimits limits;
+    limits.depth = 5;
+    limits.multiPV = 3;
+    iterate(limits);
+    const std::uint64_t throughFive = nodes;
+    limits.depth = 6;
+    fresh(fen);
+    iterate(limits);
+    const std::uint64_t throughSix = nodes;
+    ASSERT_GT(throughSix, throughFive + 100);
+
+    for (std::uint64_t limit : {throughFive + (throughSix - throughFive) / 2, throughSix - 10}) {
+        fresh(fen);
+        reports = Reports{};
+        limits.nodeLimit = limit;
+        limits.depth = 6;
+        iterate(limits);
+        ASSERT_EQ(reports.lines.size(), std::size_t(5)) << limit;
+        const std::vector<PvLine>& last = reports.lines.back();
+        ASSERT_EQ(npvlines, int(last.size()));
+        for (int k = 0; k < npvlines; ++k) {
+            EXPECT_EQ(pvlines[k].moves[0], last[k].moves[0]) << "line " << k + 1;
+            EXPECT_EQ(pvlines[k].score, last[k].score) << "line " << k + 1;
+        }
+        EXPECT_TRUE(isLegal(pv[0][0]));
+    }
+}
+
+// Table sizes: the split, the clamp, entries that verify at every size (the bound table
+// below the 17 bits its payload takes, the move table below and above 2^22 entries), and
+// the same best move at a fixed depth as the default size.
+TEST_F(Settings, TablesOfEverySizeWork) {
+    struct Case {
+        std::size_t asked, set, bytes;
+    } cases[] = {
+        {1, 1, 768u << 10},
+        {0, 1, 768u << 10},
+        {3, 3, 3u << 20},
+        {16, 16, 12u << 20},
+        {100, 100, 96u << 20},
+        {256, 256, 192u << 20},
+        {DEFAULT_TABLE_MEBIBYTES, DEFAULT_TABLE_MEBIBYTES, 48u << 20},
+    };
+    // A mate in one, and a knight's fork that wins the rook three plies on.
+    struct Tactic {
+        const char* fen;
+        const char* move;
+    } tactics[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7"},
+        {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"},
+    };
+    SearchLimits limits;
+    limits.depth = 6;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.asked);
+        ASSERT_TRUE(resizeTables(t.asked));
+        EXPECT_EQ(tableMebibytes(), t.set);
+        EXPECT_EQ(tableBytes(), t.bytes);
+        EXPECT_EQ(tableBytes(), (hashDBMask + 1 + hashDPMask + 1) * 8);
+        EXPECT_EQ(hashDPMask + 1, 2 * (hashDBMask + 1));
+        EXPECT_EQ(hashDB[hashDBMask], 0u);
+        EXPECT_EQ(hashDP[hashDPMask], 0u);
+
+        set(START);
+        const std::uint64_t k = 0x9E3779B97F4A7C15ull;
+        for (int score : {-32000, -1, 0, 32000}) {
+            for (bool upper : {false, true}) {
+                storeBound(k, score, upper);
+                std::uint64_t e = probeBound(k);
+                ASSERT_NE(e, 0u) << score;
+                EXPECT_EQ(boundScore(e), score);
+                EXPECT_EQ(boundUpper(e), upper);
+            }
+        }
+        const int m = legalMoves()[7] | (1 << 21);  // the move word's top bit too
+        storeMove(k, m);
+        EXPECT_EQ(probeMove(k), m);
+        // Keys in the same slot with another bit above the index and the payload.
+        for (int bit : {23, 40, 63}) {
+            const std::uint64_t other = k ^ (std::uint64_t(1) << bit);
+            if ((std::uint64_t(1) << bit) <= hashDPMask) continue;
+            EXPECT_EQ(probeBound(other), 0u) << bit;
+            EXPECT_EQ(probeMove(other), 0) << bit;
+        }
+
+        for (const Tactic& tc : tactics) EXPECT_EQ(name(choose(tc.fen, limits).move), tc.move) << tc.fen;
+    }
+}
+
+// Level 20 is the full engine, node for node; skillForElo is monotone over its range.
+TEST_F(Settings, FullStrengthIsTheEngine) {
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    SearchLimits plain;
+    plain.depth = 7;
+    MoveChoice full = choose(fen, plain);
+    const std::uint64_t fullNodes = nodes + qnodes;
+    SearchLimits top = plain;
+    top.skill = MAX_SKILL;
+    top.skillSeed = 12345;
+    MoveChoice same = choose(fen, top);
+    EXPECT_EQ(nodes + qnodes, fullNodes);
+    EXPECT_EQ(same.move, full.move);
+    EXPECT_EQ(same.reply, full.reply);
+
+    EXPECT_EQ(skillForElo(0), 0);
+    EXPECT_EQ(skillForElo(MIN_SKILL_ELO), 0);
+    EXPECT_EQ(skillForElo(MAX_SKILL_ELO - 1), MAX_SKILL - 1);
+    EXPECT_EQ(skillForElo(MAX_SKILL_ELO), MAX_SKILL);
+    EXPECT_EQ(skillForElo(4000), MAX_SKILL);
+    for (int elo = MIN_SKILL_ELO; elo < MAX_SKILL_ELO; elo += 5) ASSERT_LE(skillForElo(elo), skillForElo(elo + 5)) << elo;
+    EXPECT_GT(skillForElo((MIN_SKILL_ELO + MAX_SKILL_ELO) / 2), 5);
+    EXPECT_LT(skillForElo((MIN_SKILL_ELO + MAX_SKILL_ELO) / 2), 15);
+}
+
+// Low levels: a shallow search, a legal move that the seed and position fix, often not the
+// best line's; a mate with the next move always taken; searchmoves respected.
+TEST_F(Settings, WeakLevelsAreReproducibleLegalAndWeaker) {
+    const char* positions[] = {
+        START,
+        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",
+        "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7",
+        "8/5pk1/6p1/8/3P4/5PP1/5K2/8 w - - 0 1",
+        "r3k2r/ppp2ppp/2n5/3q4/3P4/2P5/P4PPP/R2QR1K1 b kq - 0 14",
+    };
+    int notBest = 0, choices = 0;
+    for (int level : {0, 5, 10}) {
+        for (const char* fen : positions) {
+            for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+                SCOPED_TRACE(std::string(fen) + " level " + std::to_string(level));
+                SearchLimits weak;
+                weak.skill = level;
+                weak.skillSeed = seed;
+                reports = Reports{};
+                MoveChoice a = choose(fen, weak);
+                ASSERT_FALSE(reports.iterationDepths.empty());
+                EXPECT_LE(reports.iterationDepths.back(), skillDepth(level));
+                EXPECT_TRUE(isLegal(a.move)) << name(a.move);
+                const int best = pvlines[0].moves[0];
+                MoveChoice b = choose(fen, weak);
+                EXPECT_EQ(b.move, a.move) << "the same seed, position and settings";
+                EXPECT_EQ(b.reply, a.reply);
+                if (level == 0) {
+                    ++choices;
+                    notBest += a.move != best;
+                }
+            }
+        }
+    }
+    EXPECT_GE(notBest, choices / 4) << "level 0 should often play another line than the best";
+    EXPECT_LT(notBest, choices) << "level 0 should still often play the best line";
+
+    for (std::uint64_t seed = 0; seed < 16; ++seed) {
+        SearchLimits weak;
+        weak.skill = 0;
+        weak.skillSeed = seed;
+        EXPECT_EQ(name(choose(MATE_IN_ONE, weak).move), "d1d8") << seed;
+    }
+
+    fresh(START);
+    rootfiltern = 0;
+    for (int m : legalMoves())
+        if (name(m) == "a2a3" || name(m) == "h2h4") rootfilter[rootfiltern++] = m;
+    ASSERT_EQ(rootfiltern, 2);
+    for (std::uint64_t seed = 0; seed < 8; ++seed) {
+        SearchLimits weak;
+        weak.skill = 0;
+        weak.skillSeed = seed;
+        beginSearch();
+        std::string played = name(chooseMove(weak, false).move);
+        EXPECT_TRUE(played == "a2a3" || played == "h2h4") << played;
+    }
+}
+
+}  // namespace
+}  // namespace mirefold
