@@ -29,7 +29,7 @@ def main():
     pid, fd = pty.fork()
     if pid == 0:
         # Wide enough that no line the engine prints wraps.
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 4000, 0, 0))
         os.execv(launcher, [launcher])
     seen = b""
 
@@ -70,15 +70,23 @@ def main():
         if time.time() > deadline:
             return fail("Wine did not take the terminal as its console")
         time.sleep(0.05)
-    os.write(fd, b"xboard\rprotover 2\r")
-    if not wait_for(r"^feature .*done=1", 30):
+    # One line at a time, as typed: the console echoes a line when it is read, and an echo
+    # amid the engine's output would cut its words.
+    def type_line(line):
+        os.write(fd, line + b"\r")
+        wait_for(r"$^", 0.3)
+
+    type_line(b"xboard")
+    type_line(b"protover 2")
+    if not wait_for(r"done=1", 30):
         return fail("no feature line from the console")
-    os.write(fd, b"new\rst 100\rsd 30\rgo\r")
-    time.sleep(1.5)
-    if re.search(r"^move ", text(), re.M):
+    for line in (b"new", b"st 100", b"sd 30", b"go"):
+        type_line(line)
+    wait_for(r"$^", 1.5)
+    if re.search(r"move [a-h][1-8]", text()):
         return fail("it moved before it was told to")
-    os.write(fd, b"?\r")
-    if not wait_for(r"^move [a-h][1-8][a-h][1-8]", 10):
+    type_line(b"?")
+    if not wait_for(r"move [a-h][1-8][a-h][1-8]", 10):
         return fail('"?" typed on the console did not make it move')
     os.write(fd, b"quit\r")
     deadline = time.time() + 15
