@@ -25,10 +25,21 @@ bash tools/check-tree.sh
 
 # ctest in build directory $1, $2 seconds a test, with a temp folder of its own: whatever
 # the tests leave there under the engine's name is a test that did not clean up.
+#
+# Wine, on a busy machine, now and then kills a Windows program that is ending (signal 9: its
+# server gives an ending process half a second, then kills it), which a test sees as a wrong
+# exit status. When every failed test is one of the Windows programs' (named wine...), those
+# run once more, on their own, and must pass then; any other failure fails at once.
 run_tests() {
-  local tmp="$root/$1/test-tmp" left
+  local tmp="$root/$1/test-tmp" left failed
   rm -rf "$tmp" && mkdir -p "$tmp"
-  (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --no-tests=error --timeout "$2" -j"$jobs")
+  if ! (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --no-tests=error --timeout "$2" -j"$jobs"); then
+    failed="$(sed 's/^[0-9]*://' "$1/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)"
+    if [ -z "$failed" ] || grep -qv '^wine' <<<"$failed"; then exit 1; fi
+    echo "test: only tests of the Windows programs failed; once more, on their own:" >&2
+    printf '  %s\n' $failed >&2
+    (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --timeout "$2" --rerun-failed)
+  fi
   left="$(find "$tmp" -mindepth 1 -maxdepth 1 -name 'mirefold-*')"
   if [ -n "$left" ]; then
     echo "test: the tests left these behind in their temp folder:" >&2
