@@ -7,6 +7,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 namespace mirefold {
 
@@ -23,11 +26,28 @@ std::uint64_t placeholderDB[1], placeholderDP[1];
 bool allocated = false;
 std::size_t setMebibytes = DEFAULT_TABLE_MEBIBYTES;
 
+// Windows' C library has no aligned_alloc, but a pair of its own.
+void* alignedAlloc(std::size_t alignment, std::size_t bytes) {
+#if defined(_WIN32)
+    return _aligned_malloc(bytes, alignment);
+#else
+    return std::aligned_alloc(alignment, bytes);
+#endif
+}
+
+void freeTable(void* table) {
+#if defined(_WIN32)
+    _aligned_free(table);
+#else
+    std::free(table);
+#endif
+}
+
 // Aligned to the 2 MiB of a huge page (or to its own size below that): one probe then costs
 // one cache miss and no TLB miss.
 std::uint64_t* allocateTable(std::size_t entries) {
     std::size_t bytes = entries * sizeof(std::uint64_t);
-    void* p = std::aligned_alloc(bytes < HUGEPAGE ? bytes : HUGEPAGE, bytes);
+    void* p = alignedAlloc(bytes < HUGEPAGE ? bytes : HUGEPAGE, bytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Only a hint: without transparent huge pages the tables work the same, just slower.
     if (p && bytes >= HUGEPAGE) madvise(p, bytes, MADV_HUGEPAGE);
@@ -37,8 +57,8 @@ std::uint64_t* allocateTable(std::size_t entries) {
 
 void install(std::uint64_t* db, std::size_t dbEntries, std::uint64_t* dp, std::size_t dpEntries) {
     if (allocated) {
-        std::free(hashDB);
-        std::free(hashDP);
+        freeTable(hashDB);
+        freeTable(hashDP);
     }
     hashDB = db;
     hashDP = dp;
@@ -64,7 +84,7 @@ bool allocateTables(std::size_t mebibytes) {
     std::uint64_t* db = allocateTable(dbEntries);
     std::uint64_t* dp = db ? allocateTable(dpEntries) : nullptr;
     if (!dp) {
-        std::free(db);
+        freeTable(db);
         return false;
     }
     install(db, dbEntries, dp, dpEntries);

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The one test command: set-up, checks of the tree (merge markers, manual page),
-# Release build and its tests in build/, then the fuzz targets for a minute
+# the Windows programs, Release build and its tests in build/ (the Windows programs'
+# under Wine among them), the Debian package and its installation, then the fuzz targets for a minute
 # each, then the same tests once more under AddressSanitizer and UBSan in
 # build-asan/. The tests run with a temp folder of their own, which must be
 # left without anything of theirs.
@@ -24,10 +25,21 @@ bash tools/check-tree.sh
 
 # ctest in build directory $1, $2 seconds a test, with a temp folder of its own: whatever
 # the tests leave there under the engine's name is a test that did not clean up.
+#
+# Wine, on a busy machine, now and then kills a Windows program that is ending (signal 9: its
+# server gives an ending process half a second, then kills it), which a test sees as a wrong
+# exit status. When every failed test is one of the Windows programs' (named wine...), those
+# run once more, on their own, and must pass then; any other failure fails at once.
 run_tests() {
-  local tmp="$root/$1/test-tmp" left
+  local tmp="$root/$1/test-tmp" left failed
   rm -rf "$tmp" && mkdir -p "$tmp"
-  (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --no-tests=error --timeout "$2" -j"$jobs")
+  if ! (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --no-tests=error --timeout "$2" -j"$jobs"); then
+    failed="$(sed 's/^[0-9]*://' "$1/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)"
+    if [ -z "$failed" ] || grep -qv '^wine' <<<"$failed"; then exit 1; fi
+    echo "test: only tests of the Windows programs failed; once more, on their own:" >&2
+    printf '  %s\n' $failed >&2
+    (cd "$1" && TMPDIR="$tmp" ctest --output-on-failure --timeout "$2" --rerun-failed)
+  fi
   left="$(find "$tmp" -mindepth 1 -maxdepth 1 -name 'mirefold-*')"
   if [ -n "$left" ]; then
     echo "test: the tests left these behind in their temp folder:" >&2
@@ -37,9 +49,23 @@ run_tests() {
   rm -rf "$tmp"
 }
 
+# The Windows programs, cross-compiled; the Release build's tests run them under Wine (the
+# transcript tests, the bench signature, xboard and polyglot games), beside the others.
+# Without mingw-w64 or Wine they are left out, and that is a failure under CI.
+windows_dir=""
+if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v i686-w64-mingw32-g++ >/dev/null &&
+   command -v wine >/dev/null; then
+  step "Windows programs (build-win64/, build-win32/)"
+  JOBS="$jobs" bash tools/package.sh windows mirefold-plain
+  windows_dir="$root/build-win64"
+else
+  echo "test: mingw-w64 or Wine missing: the Windows programs are not built or tested (tools/setup.sh installs them)" >&2
+  [ -z "${CI:-}" ] || exit 1
+fi
+
 # -U drops a cached "no -m32 toolchain" answer from a build made before set-up.
 step "Release build (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UMIREFOLD_HAVE_M32
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UMIREFOLD_HAVE_M32 -DMIREFOLD_WINDOWS_DIR="$windows_dir"
 cmake --build build -j"$jobs"
 
 # The 32-bit program is a deliverable: where the toolchain is there it must build.
@@ -49,8 +75,13 @@ if dpkg-query -W -f='${db:Status-Status}' g++-multilib 2>/dev/null | grep -qx in
   exit 1
 fi
 
-step "unit and protocol tests (Release)"
+step "unit and protocol tests (Release${windows_dir:+; the Windows programs under Wine})"
 run_tests build 300
+
+# The Debian package, checked by lintian, unpacked into a scratch root and played from there.
+step "Debian package (build-deb/)"
+deb="$(JOBS="$jobs" bash tools/package.sh deb)"
+bash tests/deb_install_test.sh "$deb" build-deb/install-test
 
 # The release programs: link-time optimised, profile-guided, checked to compute
 # exactly what the build above does.

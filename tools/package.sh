@@ -1,0 +1,65 @@
+#!/bin/bash
+# Builds the programs that are shipped beyond the Linux build tree, and prints their paths.
+#
+#   tools/package.sh windows   mirefold-win64.exe and mirefold-win32.exe (analysis editions)
+#                              and mirefold-bench.exe for each, cross-compiled with mingw-w64
+#                              (cmake/toolchains/), statically linked: build-win64/, build-win32/
+#   tools/package.sh deb       the Debian package, built by dpkg-buildpackage (debian/) in a
+#                              copy of the tree's files: build-deb/mirefold_VERSION_amd64.deb
+#
+# JOBS=N limits the build jobs. tools/setup.sh installs the compilers and Debian's tools.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+die() { echo "package: $*" >&2; exit 1; }
+
+# Windows, one word size: build directory, toolchain, analysis program, then extra targets.
+windows_build() {
+  local dir="$1" toolchain="$2" program="$3"
+  shift 3
+  command -v "$(sed -n 's/^set(MIREFOLD_MINGW_TRIPLET \(.*\))$/\1/p' "$toolchain")-g++" >/dev/null ||
+    die "no compiler for $toolchain (tools/setup.sh installs g++-mingw-w64-x86-64 and g++-mingw-w64-i686)"
+  local log="$dir/package.log"
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" >"$log" 2>&1 ||
+    { cat "$log" >&2; die "configuring $dir failed"; }
+  cmake --build "$dir" -j"$jobs" --target "$program" mirefold-bench "$@" >>"$log" 2>&1 ||
+    { cat "$log" >&2; die "building $dir failed"; }
+  echo "$root/$dir/$program.exe"
+  echo "$root/$dir/mirefold-bench.exe"
+}
+
+case "${1:-}" in
+  windows)
+    shift
+    # Extra targets (the tests want the plain edition) go to the 64-bit build.
+    windows_build build-win64 cmake/toolchains/mingw-w64-x86_64.cmake mirefold-win64 "$@"
+    windows_build build-win32 cmake/toolchains/mingw-w64-i686.cmake mirefold-win32
+    ;;
+  deb)
+    for tool in dpkg-buildpackage dh fakeroot; do
+      command -v "$tool" >/dev/null || die "$tool not found (tools/setup.sh installs debhelper and fakeroot)"
+    done
+    version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
+    out="$root/build-deb"
+    src="$out/mirefold-$version"
+    rm -rf "$out" && mkdir -p "$src"
+    # The tree's files as git knows them (tracked, or new and not ignored), without build trees.
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+      git ls-files -z -c -o --exclude-standard | grep -zv '^build' | xargs -0 cp --parents -t "$src" --
+    else
+      find . \( -name .git -o -name 'build*' -o -name fuzz-out \) -prune -o -type f -print0 | xargs -0 cp --parents -t "$src" --
+    fi
+    (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc) \
+      >"$out/build.log" 2>&1 || { tail -40 "$out/build.log" >&2; die "dpkg-buildpackage failed (log: $out/build.log)"; }
+    deb="$(ls "$out"/mirefold_"$version"_*.deb)"
+    echo "$deb"
+    ;;
+  *)
+    echo "usage: $0 windows|deb" >&2
+    exit 1
+    ;;
+esac
