@@ -27,6 +27,7 @@ Examples:
 import argparse
 import concurrent.futures
 import datetime
+import logging
 import math
 import os
 import signal
@@ -49,6 +50,8 @@ def import_chess(clients):
         import chess
     import chess.engine
     import chess.pgn
+    # Phalanx echoes its settings in lines python-chess would warn about, one per move.
+    logging.getLogger("chess.engine").setLevel(logging.ERROR)
 
 
 # Opponents the tool knows by name; anything else is run as an xboard command line.
@@ -95,6 +98,100 @@ def read_openings(path):
     return openings
 
 
+class ForceModeEngine:
+    """xboard for engines python-chess refuses because they lack setboard (Fairy-Max): the game's
+    moves go in force mode from `new`, and `go` asks for the move of the side to play."""
+
+    def __init__(self, command):
+        import queue
+        import subprocess
+        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.game, self.sent = None, 0
+        self._send("xboard\nprotover 2")
+        self._send("ping 1")
+        while self._line(10.0) != "pong 1":
+            pass
+        self._send("easy\nnopost")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.strip())
+        self.lines.put(None)
+
+    def _send(self, text):
+        try:
+            self.proc.stdin.write(text + "\n")
+            self.proc.stdin.flush()
+        except OSError:
+            raise chess.engine.EngineTerminatedError("engine process died")
+
+    def _line(self, timeout=None):
+        import queue
+        try:
+            line = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise chess.engine.EngineError("no answer")
+        if line is None:
+            raise chess.engine.EngineTerminatedError("engine process died")
+        return line
+
+    def play(self, board, limit, game=None):
+        moves = board.move_stack
+        if game is not self.game:
+            self.game, self.sent = game, 0
+            base = limit.white_clock if board.turn == chess.WHITE else limit.black_clock
+            self._send(f"new\nforce\nlevel 0 {int(base // 60)}:{int(base % 60):02d} {limit.white_inc or 0:g}")
+        for m in moves[self.sent:]:
+            self._send(m.uci())
+        self.sent = len(moves) + 1
+        own, other = ((limit.white_clock, limit.black_clock) if board.turn == chess.WHITE
+                      else (limit.black_clock, limit.white_clock))
+        self._send(f"time {max(1, round(own * 100))}\notim {max(1, round(other * 100))}\ngo")
+        while True:
+            line = self._line()
+            if line.startswith("move "):
+                self._send("force")
+                text = line.split()[1]
+                try:
+                    move = board.parse_uci(text)
+                except ValueError:
+                    raise chess.engine.EngineError(f"illegal move {text}")
+                return chess.engine.PlayResult(move, None)
+            if line.startswith("resign") or line.startswith("tellics resign"):
+                self._send("force")
+                result = chess.engine.PlayResult(None, None)
+                result.resigned = True
+                return result
+
+    class _Transport:
+        def __init__(self, pid):
+            self.pid = pid
+
+        def get_pid(self):
+            return self.pid
+
+    @property
+    def protocol(self):
+        holder = type("Protocol", (), {})()
+        holder.transport = self._Transport(self.proc.pid)
+        return holder
+
+    def quit(self):
+        try:
+            self._send("quit")
+            self.proc.wait(timeout=5)
+        except Exception:
+            self.close()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
 class Player:
     """One engine process of a worker, started again after a crash."""
 
@@ -123,7 +220,13 @@ class Player:
                 opts.update({"UCI_LimitStrength": True, "UCI_Elo": int(a.opponent.split(":")[1])})
             e.configure(opts)
         else:
-            e = chess.engine.SimpleEngine.popen_xboard(XBOARD_ENGINES.get(a.opponent, a.opponent.split()))
+            command = XBOARD_ENGINES.get(a.opponent, a.opponent.split())
+            try:
+                e = chess.engine.SimpleEngine.popen_xboard(command)
+            except chess.engine.EngineError as err:
+                if "setboard" not in str(err):
+                    raise
+                e = ForceModeEngine(command)
         self.engine = e
 
     def get(self):
