@@ -9,10 +9,16 @@ constexpr int MATE = 32000;
 
 // Iterations per level 0..19: a few plies at the bottom, where most blunders are tactical.
 constexpr int DEPTH_AT_LEVEL[MAX_SKILL] = {1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 7, 7, 8, 9, 10};
-// Rating at which each level 0..20 begins.
-constexpr int ELO_AT_LEVEL[MAX_SKILL + 1] = {1350, 1410, 1465, 1520, 1580, 1635, 1695,
-                                             1750, 1810, 1865, 1925, 1980, 2040, 2095,
-                                             2155, 2210, 2270, 2325, 2385, 2440, 2500};
+// Rating at which each level 0..20 begins: halfway between neighbouring levels' measured
+// ratings, so that a UCI_Elo plays the level measured nearest it. Measured at 10 s + 0.1 s
+// against Stockfish 15.1 at its own UCI_LimitStrength/UCI_Elo (tools/calibrate.py; README,
+// "Playing strength"): levels 0, 5, 8, 10, 12, 15, 17 and 20 at 880, 1203, 1386, 1658, 1592,
+// 1747, 1709 and 1939, made non-decreasing (10 and 12 pooled at 1625, 15 and 17 at 1728) and
+// interpolated between. Levels 1..7 all rate below the range's floor, so they begin at it and
+// 1350 plays level 7; level 20, near 1940, is the top, so the range ends at full strength.
+constexpr int ELO_AT_LEVEL[MAX_SKILL + 1] = {1350, 1350, 1350, 1350, 1350, 1350, 1350,
+                                             1350, 1356, 1446, 1565, 1625, 1625, 1642,
+                                             1676, 1711, 1728, 1728, 1763, 1834, 1904};
 
 int clampLevel(int level) { return level < 0 ? 0 : level > MAX_SKILL ? MAX_SKILL : level; }
 

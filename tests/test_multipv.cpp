@@ -332,13 +332,16 @@ TEST_F(Settings, FullStrengthIsTheEngine) {
     EXPECT_EQ(same.reply, full.reply);
 
     EXPECT_EQ(skillForElo(0), 0);
-    EXPECT_EQ(skillForElo(MIN_SKILL_ELO), 0);
-    EXPECT_EQ(skillForElo(MAX_SKILL_ELO - 1), MAX_SKILL - 1);
+    EXPECT_EQ(skillForElo(MIN_SKILL_ELO - 1), 0);
     EXPECT_EQ(skillForElo(MAX_SKILL_ELO), MAX_SKILL);
     EXPECT_EQ(skillForElo(4000), MAX_SKILL);
     for (int elo = MIN_SKILL_ELO; elo < MAX_SKILL_ELO; elo += 5) ASSERT_LE(skillForElo(elo), skillForElo(elo + 5)) << elo;
-    EXPECT_GT(skillForElo((MIN_SKILL_ELO + MAX_SKILL_ELO) / 2), 5);
-    EXPECT_LT(skillForElo((MIN_SKILL_ELO + MAX_SKILL_ELO) / 2), 15);
+    // The measured table: the weakest levels rate below the range's floor, and full strength
+    // is reached well inside it.
+    EXPECT_GT(skillForElo(MIN_SKILL_ELO), 0);
+    EXPECT_LT(skillForElo(MIN_SKILL_ELO), skillForElo(1700));
+    EXPECT_LT(skillForElo(1700), MAX_SKILL);
+    EXPECT_EQ(skillForElo(2000), MAX_SKILL);
 }
 
 // Low levels: a shallow search, a legal move that the seed and position fix, often not the
