@@ -16,8 +16,9 @@ inline constexpr int MIN_SKILL_ELO = 1350, MAX_SKILL_ELO = 2500;
 int skillDepth(int level);
 // How many centipawns below the best line another line may score and still be played.
 int skillMargin(int level);
-// The level whose strength is about this rating (provisional: not yet measured against
-// other engines); monotone, below MIN_SKILL_ELO 0, from MAX_SKILL_ELO on MAX_SKILL.
+// The level whose strength is about this rating, from levels measured against Stockfish 15.1's
+// UCI_Elo (README, "Playing strength"); monotone, below MIN_SKILL_ELO 0, full strength from
+// the rating the strongest level measured.
 int skillForElo(int elo);
 
 // Which of n lines (n >= 1, scores best first) a search at this level plays: one within the
