@@ -38,7 +38,6 @@ using std::string_view;
 constexpr std::size_t LINEROOM = UCI_LINE + 1;
 // The driver runs at most this many iterations; a search without a depth limit may use them all.
 constexpr int ALLITERATIONS = 63;
-constexpr int MATE = 32000;
 
 // Lines that arrived during a search and wait until it has ended, oldest first.
 LineQueue queued;
@@ -510,10 +509,8 @@ void reportLine(int depth, int rank, int score, std::uint64_t elapsed, std::uint
     char text[64 * 6 + 200];
     int n = std::snprintf(text, sizeof text, "info depth %d", depth);
     if (rank) n += std::snprintf(text + n, sizeof text - std::size_t(n), " multipv %d", rank);
-    if (score >= MATE - ALLITERATIONS)
-        n += std::snprintf(text + n, sizeof text - std::size_t(n), " score mate %d", (MATE - score + 1) / 2);
-    else if (score <= -MATE + ALLITERATIONS)
-        n += std::snprintf(text + n, sizeof text - std::size_t(n), " score mate %d", -(MATE + score) / 2);
+    if (int mateMoves = mateInMoves(score))
+        n += std::snprintf(text + n, sizeof text - std::size_t(n), " score mate %d", mateMoves);
     else
         n += std::snprintf(text + n, sizeof text - std::size_t(n), " score cp %d", score);
     n += std::snprintf(text + n, sizeof text - std::size_t(n), " time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 " pv",

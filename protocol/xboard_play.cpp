@@ -12,6 +12,7 @@
 #include "protocol/xboard.h"
 #include "search/driver.h"
 #include "search/eval.h"
+#include "search/legal.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 // `value` holds iterations 1 to 63.
 constexpr int MAXITER = 63;
-constexpr int MATE = 32000;
 
 // A line stopped the running search and nothing is to be played.
 bool turnEnded = false;
@@ -40,8 +40,9 @@ std::uint64_t turnStart = 0;
 // Protocol 2 writes mate scores as 100000 + N for a mate in N moves, -100000 - N when mated.
 int shownScore(int score) {
     if (protover < 2) return score;
-    if (score >= MATE - MAXITER) return 100000 + (MATE - score + 1) / 2;
-    if (score <= -MATE + MAXITER) return -100000 - (MATE + score) / 2;
+    int moves = mateInMoves(score);
+    if (moves > 0) return 100000 + moves;
+    if (moves < 0) return -100000 + moves;
     return score;
 }
 
@@ -103,13 +104,7 @@ int noMoveResult(bool inCheck) {
     return onmove == WHITE ? WHITE_MATED : BLACK_MATED;
 }
 
-bool isLegalNow(int m, int side) {
-    if (!m) return false;
-    generateMoves(attacked(kingpos[side], side), side, 0);
-    for (int i = 0; i < movenum[0]; ++i)
-        if (movelist[0][i] == m) return true;
-    return false;
-}
+bool isLegalNow(int m, int side) { return m && isLegalMove(m, side, attacked(kingpos[side], side), 0); }
 
 }  // namespace
 

@@ -51,6 +51,15 @@ struct PvLine {
 extern PvLine pvlines[MAXMULTIPV];
 extern int npvlines;
 
+// The moves to mate a score stands for: N > 0 when the side to move mates in N moves, -N when
+// it is mated in N, 0 for a score that is no mate.
+inline int mateInMoves(int score) {
+    constexpr int MATE = 32000, PLIES = 63;
+    if (score >= MATE - PLIES) return (MATE - score + 1) / 2;
+    if (score <= -MATE + PLIES) return -(MATE + score) / 2;
+    return 0;
+}
+
 // Without a number of moves to the next time control, the clock is shared out over this many.
 inline constexpr int DEFAULT_MOVESTOGO = 32;
 

@@ -253,12 +253,12 @@ class Player:
             self.engine = None
 
 
-def opponent_name(spec):
-    if spec.startswith("stockfish:"):
-        return f"Stockfish 15.1 UCI_Elo {spec.split(':')[1]}"
-    if spec == "stockfish":
+def opponent_name(opponent):
+    if opponent.startswith("stockfish:"):
+        return f"Stockfish 15.1 UCI_Elo {opponent.split(':')[1]}"
+    if opponent == "stockfish":
         return "Stockfish 15.1"
-    return {"fairymax": "Fairy-Max", "phalanx": "Phalanx"}.get(spec, spec)
+    return {"fairymax": "Fairy-Max", "phalanx": "Phalanx"}.get(opponent, opponent)
 
 
 def play_game(args, index, opening, mire, opp):

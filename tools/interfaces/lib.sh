@@ -108,3 +108,45 @@ ui_verdict() {
     echo "$1 $ui_name: $2 (logs: $ui_out)"
     [ "$1" = PASS ]
 }
+
+# Scid's engine list (its folder is ~/.scidMAJOR.MINOR) with the engine as its first UCI
+# engine, through the proxy: scid_engine WORKDIR UCIOPTIONS (a Tcl list, "{}" for none).
+scid_engine() {
+    scid_dir=$HOME/.scid$(dpkg-query -W -f '${Version}' scid 2>/dev/null | sed -E 's/^([0-9]+:)?([0-9]+\.[0-9]+).*/\2/')
+    mkdir -p "$scid_dir/config"
+    cat > "$scid_dir/config/engines.dat" <<DAT
+engine {
+  Name Mirefold
+  Cmd  $ui_proxy
+  Args {}
+  Dir  $1
+  Elo  0
+  Time 0
+  URL  {}
+  UCI 1
+  UCIoptions {$2}
+}
+DAT
+}
+
+# Scid started on a PGN file; the tip of the day closed, then the analysis window (F2) with its
+# tab brought to the front (it opens behind the notation; the tab is where openbox puts the
+# window at 0,0). A screenshot "before" is taken just before F2.
+scid_open_analysis() {
+    ui_run /usr/games/scid "$1"
+    sleep 8
+    for w in $(xdotool search --onlyvisible --name 'Tip of the Day'); do xdotool windowunmap "$w"; done
+    local main
+    main=$(xdotool search --onlyvisible --name '^Scid - ' | head -1)
+    if [ -n "$main" ]; then
+        xdotool windowactivate --sync "$main" 2>/dev/null; xdotool windowfocus --sync "$main" 2>/dev/null
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        xdotool mousemove $((X + 200)) $((Y + 250)) click 1   # on the board, which has the key bindings
+    fi
+    sleep 0.5
+    ui_shot before
+    xdotool key F2
+    sleep 3
+    xdotool mousemove 498 64 click 1
+    sleep 1
+}

@@ -29,8 +29,8 @@ def xboard_options_from_log():
     for line in open(discovery_log, errors="replace"):
         if "<first : feature" not in line:
             continue
-        for spec in re.findall(r'option="([^"]*)"', line):
-            m = re.match(r"(.*?) -(spin|slider|check|string|file|path|button|combo) ?(.*)$", spec)
+        for feature in re.findall(r'option="([^"]*)"', line):
+            m = re.match(r"(.*?) -(spin|slider|check|string|file|path|button|combo) ?(.*)$", feature)
             if not m:
                 continue
             name, kind, rest = m.groups()

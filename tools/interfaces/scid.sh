@@ -13,21 +13,7 @@
 ui_begin scid "${1:-}"
 cap=${2:-20}
 
-scid_dir=$HOME/.scid$(dpkg-query -W -f '${Version}' scid 2>/dev/null | sed -E 's/^([0-9]+:)?([0-9]+\.[0-9]+).*/\2/')
-mkdir -p "$scid_dir/config"
-cat > "$scid_dir/config/engines.dat" <<DAT
-engine {
-  Name Mirefold
-  Cmd  $ui_proxy
-  Args {}
-  Dir  $ui_out
-  Elo  0
-  Time 0
-  URL  {}
-  UCI 1
-  UCIoptions {}
-}
-DAT
+scid_engine "$ui_out" ""
 cat > "$ui_out/mate3.pgn" <<'PGN'
 [Event "mate in 3"]
 [Site "?"]
@@ -77,23 +63,7 @@ if [ "${SCID_MODE:-analysis}" = game ]; then
     fi
     exit
 fi
-ui_run /usr/games/scid "$ui_out/mate3.pgn"
-sleep 8
-# The tip of the day comes up first: close it, then F2 in the main window.
-for w in $(xdotool search --onlyvisible --name 'Tip of the Day'); do xdotool windowunmap "$w"; done
-main=$(xdotool search --onlyvisible --name '^Scid - ' | head -1)
-if [ -n "$main" ]; then
-    xdotool windowactivate --sync "$main" 2>/dev/null; xdotool windowfocus --sync "$main" 2>/dev/null
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xdotool mousemove $((X + 200)) $((Y + 250)) click 1   # on the board, which has the key bindings
-fi
-sleep 0.5
-ui_shot before
-xdotool key F2
-sleep 3
-# The analysis opens as a tab behind the notation: bring it to the front.
-xdotool mousemove 498 64 click 1   # the tab, where openbox puts the window (0,0)
-sleep 1
+scid_open_analysis "$ui_out/mate3.pgn"
 ui_shot analysis
 # If the analysis has not started by itself (here it never does, with other
 # UCI engines either): its start button, the triangle at the left of the

@@ -21,21 +21,7 @@ case $strength in
     *) echo "SCID_STRENGTH: elo:N or skill:N" >&2; exit 2 ;;
 esac
 
-scid_dir=$HOME/.scid$(dpkg-query -W -f '${Version}' scid 2>/dev/null | sed -E 's/^([0-9]+:)?([0-9]+\.[0-9]+).*/\2/')
-mkdir -p "$scid_dir/config"
-cat > "$scid_dir/config/engines.dat" <<DAT
-engine {
-  Name Mirefold
-  Cmd  $ui_proxy
-  Args {}
-  Dir  $(dirname "$ui_engine")
-  Elo  0
-  Time 0
-  URL  {}
-  UCI 1
-  UCIoptions {$options}
-}
-DAT
+scid_engine "$(dirname "$ui_engine")" "$options"
 cat > "$scid_dir/config/options.dat" <<'OPT'
 set ::sergame::useBook 0
 set ::sergame::timeMode timebonus

@@ -14,21 +14,7 @@ ui_begin scid-multipv "${1:-}"
 cap=${2:-20}
 pv=${SCID_PV:-3}
 
-scid_dir=$HOME/.scid$(dpkg-query -W -f '${Version}' scid 2>/dev/null | sed -E 's/^([0-9]+:)?([0-9]+\.[0-9]+).*/\2/')
-mkdir -p "$scid_dir/config"
-cat > "$scid_dir/config/engines.dat" <<DAT
-engine {
-  Name Mirefold
-  Cmd  $ui_proxy
-  Args {}
-  Dir  $(dirname "$ui_engine")
-  Elo  0
-  Time 0
-  URL  {}
-  UCI 1
-  UCIoptions {{MultiPV $pv}}
-}
-DAT
+scid_engine "$(dirname "$ui_engine")" "{MultiPV $pv}"
 cat > "$ui_out/position.pgn" <<'PGN'
 [Event "several lines"]
 [Site "?"]
@@ -44,20 +30,7 @@ cat > "$ui_out/position.pgn" <<'PGN'
 PGN
 
 ui_x 53
-ui_run /usr/games/scid "$ui_out/position.pgn"
-sleep 8
-for w in $(xdotool search --onlyvisible --name 'Tip of the Day'); do xdotool windowunmap "$w"; done
-main=$(xdotool search --onlyvisible --name '^Scid - ' | head -1)
-if [ -n "$main" ]; then
-    xdotool windowactivate --sync "$main" 2>/dev/null; xdotool windowfocus --sync "$main" 2>/dev/null
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xdotool mousemove $((X + 200)) $((Y + 250)) click 1   # on the board, which has the key bindings
-fi
-sleep 0.5
-xdotool key F2
-sleep 3
-xdotool mousemove 498 64 click 1   # the analysis tab (see scid.sh)
-sleep 1
+scid_open_analysis "$ui_out/position.pgn"
 if ! ui_grep -q '>first : go'; then
     xdotool mousemove 438 303 click 1   # its start button
 fi
