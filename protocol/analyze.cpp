@@ -19,22 +19,17 @@
 
 namespace mirefold {
 
-int analyze = 0;
-
 namespace {
 
-// An analysis runs to this depth (kept within the driver's 63 iterations) unless a line, a
-// mate or the lack of a move ends it; the game's "sd" stays for the games that follow.
+// An analysis runs to this depth (kept within the driver's 63 iterations) unless a line ends
+// it; the game's "sd" stays for the games that follow.
 constexpr int ANALYSIS_DEPTH = 86;
 
-// The position the last analysis finished on (its key and ply), so that it is not repeated.
-std::uint64_t finishedKey = 0;
-bool finished = false;
-// The root's legal moves of the current (or last) analysis, and its time when it finished.
+// The root's legal moves of the current (or last) analysis, whether its iterations still run,
+// and its time when they ended.
 int rootMoves = 0;
+bool iterating = false;
 std::uint64_t finishedTime = 0;
-
-std::uint64_t analysisKey() { return positionKey(onmove) ^ std::uint64_t(count); }
 
 }  // namespace
 
@@ -46,38 +41,34 @@ void initTables() {
     clearHashTables();
 }
 
-void restartAnalysis() { finished = false; }
-
 void analyzePosition() {
-    if (finished && finishedKey == analysisKey()) return;
-    const std::uint64_t key = analysisKey();
     generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    rootMoves = movenum[0];
+    rootMoves = session.positionRejected ? 0 : movenum[0];
     beginSearch();
-    // Nothing to analyse without a legal move.
+    session.state = State::ANALYSING;
     if (rootMoves > 0) {
         pondering = 0;
-        busy = Busy::ANALYSING;
-        SearchLimits limits;  // no clock: only a line, the depth limit or a mate ends it
+        SearchLimits limits;  // no clock: only a line (or the last iteration) ends it
         limits.depth = ANALYSIS_DEPTH;
         limits.multiPV = multipv;
+        limits.stopAtMate = false;  // a mate found is searched on, as the interface may ask for depth
         // A line stops the analysis only when the position changes: the cut-short iteration's
         // line would be of the position before.
         limits.reportAborted = false;
         limits.pollBeforeReport = true;
+        iterating = true;
         iterate(limits);
-        busy = Busy::IDLE;
-        if (sabort) return;  // stopped by a line, which waits for the loop
+        iterating = false;
     }
     finishedTime = getTime() - starttime;
-    finished = true;
-    finishedKey = key;
+    // Run out (or nothing to analyse): the analysis waits for the line that ends it.
+    if (session.state == State::ANALYSING) waitForRelease();
 }
 
 // "stat01: TIME NODES PLY MOVESLEFT TOTALMOVES MOVE": centiseconds, nodes, the iteration, the
 // root moves still to search in it and their total, and the one being searched.
 void reportStatus() {
-    bool running = busy == Busy::ANALYSING;
+    bool running = iterating;
     std::uint64_t elapsed = running ? getTime() - starttime : finishedTime;
     int done = running ? rootmovenumber : rootMoves;
     int left = rootMoves - done > 0 ? rootMoves - done : 0;

@@ -26,23 +26,23 @@ void startup() {
     // interface has set by then.
     initBoardTables();
     _readbook(defaultBookPath());
-    engine = 1;
-    sd = 32;
+    session.state = State::WAITING;  // the engine plays black
+    session.sd = 32;
 }
 
 void applyCommandLine(int argc, char** argv) {
     if (argc < 2 || std::strncmp(argv[1], "-sd", 3) != 0) return;
-    ttime = 99999999;
+    session.ttime = 99999999;
     if (argc > 2) {
         // As "%d" reads it; text that is no number keeps the depth limit.
         char* end;
         long v = std::strtol(argv[2], &end, 10);
-        if (end != argv[2]) sd = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+        if (end != argv[2]) session.sd = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
     }
     if (argc > 3) {
         // A rejected position leaves the initial one; either way the engine waits for "go".
         _parse_fen(argv[3]);
-        engine = -1;
+        session.state = State::FORCE;
     }
 }
 

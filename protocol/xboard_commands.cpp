@@ -1,5 +1,5 @@
-// The xboard protocol-2 commands: one table of what each command does, idle and while the
-// engine is busy, recognised by a fixed chain of prefix comparisons.
+// The xboard protocol-2 commands: one table of what each command does in every state of the
+// engine, and the commands' own work.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,16 +17,13 @@
 
 namespace mirefold {
 
-int mps = 0;
-int incms = 0;
-int stime = 0;
-int post = 1;
-int protover = 0;
+Session session;
 
 namespace {
 
-// "post" or "nopost" has been received: the interface chose, whatever its protocol version.
-bool postChosen = false;
+// What a command reports to the dispatcher.
+enum class Outcome { DONE, REFUSED, ENDED, QUIT };
+
 // "xboard" was the last line: a protocol 2 interface sends "protover" next, an older one not.
 bool afterXboard = false;
 // "xboard" came with "protover" right after it, whose answer includes that to "xboard".
@@ -36,14 +33,15 @@ int linesSeen = 0;
 
 // An interface speaks from now on: protocol 1 until it says otherwise.
 void interfaceSpeaks(int version) {
-    protover = version;
-    if (!postChosen) post = 0;
+    session.protover = version;
+    if (!session.postChosen) session.post = 0;
 }
 
-// Reads one "%d" number from *s; false (and *s unchanged) when none is there.
+// Reads one "%d" number from *s (leading blanks skipped, held at the int range); false (and
+// *s unchanged) when none is there.
 bool readInt(const char** s, int* value) {
     char* end;
-    long v = std::strtol(*s, &end, 10);
+    long long v = std::strtoll(*s, &end, 10);
     if (end == *s) return false;
     *value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
     *s = end;
@@ -84,7 +82,7 @@ bool readMillis(const char** s, int* ms) {
     return true;
 }
 
-// The settings, as feature words.
+// The settings, as feature words; the book is a file the interface may offer to browse for.
 void printSettingFeatures() {
     std::printf(" memory=1");
     for (int i = 0; i < optionCount; ++i) {
@@ -93,11 +91,16 @@ void printSettingFeatures() {
         switch (o.type) {
         case OptionType::CHECK: std::printf(" option=\"%s -check %d\"", o.name, o.byDefault); break;
         case OptionType::SPIN: std::printf(" option=\"%s -spin %d %d %d\"", o.name, o.byDefault, o.min, o.max); break;
-        case OptionType::STRING: std::printf(" option=\"%s -string %s\"", o.name, optionText(o)); break;
+        case OptionType::STRING: std::printf(" option=\"%s -file %s\"", o.name, optionText(o)); break;
         case OptionType::BUTTON: std::printf(" option=\"%s -button\"", o.name); break;
         }
     }
 }
+
+// What a protocol 2 interface must be told besides the edition's line: normal chess only (an
+// interface assumes every variant otherwise), no signals wanted (SIGINT is ignored anyway), no
+// node-count clock.
+void printProtocolFeatures() { std::printf(" variants=\"normal\" sigint=0 sigterm=0 nps=0"); }
 
 // The edition's feature line; with the settings for an interface that speaks protocol 2.
 void printFeatures(bool withSettings) {
@@ -105,7 +108,10 @@ void printFeatures(bool withSettings) {
         std::printf("feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1");
     else
         std::printf("feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1");
-    if (withSettings) printSettingFeatures();
+    if (withSettings) {
+        printProtocolFeatures();
+        printSettingFeatures();
+    }
     std::printf(" done=1\n");
 }
 
@@ -118,7 +124,7 @@ Outcome cmdXboard(char*) {
         afterXboard = true;
     else
         printFeatures(false);
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
 // Protocol 2 interfaces ask for thinking output with "post"; until then there is none. They
@@ -131,20 +137,23 @@ Outcome cmdProtover(char* line) {
     xboardUnanswered = false;
     if (version < 2) {
         if (answering) printFeatures(false);
-        return CMD_DONE;
+        return Outcome::DONE;
     }
     interfaceSpeaks(version);
     if (answering) {
         printFeatures(true);
     } else {
         std::printf("feature");
+        printProtocolFeatures();
         printSettingFeatures();
         std::printf(" done=1\n");
     }
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
-// "option NAME=VALUE", or "option NAME" for a button.
+// "option NAME=VALUE", or "option NAME" for a button. A new book takes effect with the next
+// game; that is said only when a game is under way, so that the options an interface sends
+// before every game raise no note.
 Outcome cmdOption(char* line) {
     const char* s = argument(line, 7);
     std::size_t end = std::strcspn(s, "\r\n");
@@ -153,15 +162,16 @@ Outcome cmdOption(char* line) {
         name = text.substr(0, eq);
         value = text.substr(eq + 1);
     }
+    const bool bookBefore = bookChanged;
     bool known;
     const char* problem = setOption(name, value, &known);
     if (!known)
         std::printf("tellusererror Unknown option: %.*s\n", int(name.size()), name.data());
     else if (problem)
         std::printf("tellusererror %s\n", problem);
-    else if (bookChanged && !analyze)
+    else if (bookChanged && !bookBefore && gamePly() > 0 && session.state != State::ANALYZE)
         std::printf("telluser BookFile: the book is read at the next new game\n");
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
 // "memory N": the tables may take N MiB in all.
@@ -172,97 +182,104 @@ Outcome cmdMemory(char* line) {
     std::snprintf(value, sizeof value, "%d", mib > 1024 ? 1024 : mib < 1 ? 1 : mib);
     bool known;
     if (const char* problem = setOption("Hash", value, &known)) std::printf("tellusererror %s\n", problem);
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
-Outcome cmdQuit(char*) { return CMD_QUIT; }
+Outcome cmdQuit(char*) { return Outcome::QUIT; }
 
-// In analyze mode "new" starts no game: it rebuilds the tables, empties the transposition
-// tables and sets up the initial position, to be analysed next.
+// A new game: the book read again (a changed BookFile with it), the initial position, the depth
+// limit lifted, no reply expected, the clocks back at the control's start. In analyze mode no
+// game starts: the tables are rebuilt, the transposition tables emptied and the initial
+// position set up, to be analysed next.
 Outcome cmdNew(char*) {
-    if (!analyze) return CMD_NEW;
-    initTables();
-    _parse_fen(sfen);
-    book = 0;
-    return CMD_DONE;
+    session.positionRejected = false;
+    if (session.state == State::ANALYZE) {
+        initTables();
+        _parse_fen(sfen);
+        book = 0;
+        return Outcome::DONE;
+    }
+    if (!bookReadable()) std::printf("tellusererror BookFile: cannot read %s; no book is used\n", bookfile);
+    _readbook(bookReadable() ? bookPath() : nullptr);
+    bookChanged = false;
+    session.sd = 32;
+    newGameClock();
+    return Outcome::DONE;
 }
 
-Outcome cmdRemove(char*) { return CMD_REMOVE; }
-
-// Also "result": the game is over, so the engine waits in force mode.
-Outcome cmdForce(char*) {
-    engine = -1;
-    return CMD_DONE;
+// Both plies or none, never below the set-up position.
+Outcome cmdRemove(char*) {
+    if ((count & 0x3FF) - setupply < 2) return Outcome::REFUSED;
+    undo();
+    undo();
+    session.lastReply = 0;
+    return Outcome::DONE;
 }
 
-Outcome cmdGo(char*) {
-    engine = onmove;
-    return CMD_DONE;
+Outcome cmdUndo(char*) {
+    if ((count & 0x3FF) <= setupply) return Outcome::REFUSED;
+    undo();
+    session.lastReply = 0;
+    return Outcome::DONE;
 }
 
-// A rejected position leaves the game as it was; the message names the FEN as received.
+// Force, result, exit: the change of state is all they do.
+Outcome cmdNothing(char*) { return Outcome::DONE; }
+
+// Nothing is played from a position that was refused.
+Outcome cmdGo(char*) { return session.positionRejected ? Outcome::REFUSED : Outcome::DONE; }
+
+// A rejected position leaves the board as it was, but no move is taken on it until the next
+// new game or accepted position; the message names the FEN as received.
 Outcome cmdSetboard(char* line) {
     const char* fen = argument(line, 9);
+    session.lastReply = 0;
     if (_parse_fen(fen)) {
         book = 0;  // a set-up position is never in the book
-        return CMD_DONE;
+        session.positionRejected = false;
+        return Outcome::DONE;
     }
+    session.positionRejected = true;
     std::size_t n = std::strcspn(fen, "\r\n");
     std::printf("tellusererror Illegal position: %.*s\n", int(n), fen);
-    return CMD_DONE;
+    return Outcome::REFUSED;
 }
 
 // Analysis has its own depth limit: the game's "sd" is kept for the games after "exit".
 Outcome cmdAnalyze(char*) {
-    restartAnalysis();
-    analyze = 1;
-    quietmates = 1;
     book = 0;
-    engine = onmove;
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
 Outcome cmdStatus(char*) {
-    if (analyze) reportStatus();
-    return CMD_DONE;
-}
-
-Outcome cmdExit(char*) {
-    analyze = 0;
-    quietmates = 0;
-    engine = -1;
-    return CMD_DONE;
-}
-
-Outcome cmdUndo(char*) {
-    undo();
-    return CMD_DONE;
+    if (session.state == State::ANALYSING || session.state == State::ANALYZE) reportStatus();
+    return Outcome::DONE;
 }
 
 Outcome cmdEasy(char*) {
-    ponder = 0;
-    return CMD_DONE;
+    session.ponder = 0;
+    return Outcome::DONE;
 }
 
 Outcome cmdHard(char*) {
-    ponder = 1;
-    return CMD_DONE;
+    session.ponder = 1;
+    return Outcome::DONE;
 }
 
 Outcome cmdSd(char* line) {
-    readSetting(line, 3, &sd);
-    return CMD_DONE;
+    readSetting(line, 3, &session.sd);
+    return Outcome::DONE;
 }
 
 // The older name of "sd".
 Outcome cmdDepth(char* line) {
-    readSetting(line, 6, &sd);
-    return CMD_DONE;
+    readSetting(line, 6, &session.sd);
+    return Outcome::DONE;
 }
 
 Outcome cmdTime(char* line) {
-    readSetting(line, 5, &ttime);
-    return CMD_DONE;
+    readSetting(line, 5, &session.ttime);
+    return Outcome::DONE;
 }
 
 // "level MPS BASE INC", BASE in minutes or as m:ss, INC in seconds with decimals (a negative
@@ -272,26 +289,26 @@ Outcome cmdTime(char* line) {
 // time on the engine's clock at the start, which it keeps itself until "time" arrives.
 Outcome cmdLevel(char* line) {
     const char* s = argument(line, 6);
-    if (!readInt(&s, &mps)) return CMD_DONE;
-    stime = 0;
+    if (!readInt(&s, &session.mps)) return Outcome::DONE;
+    session.stime = 0;
     int minutes, seconds = 0;
-    if (!readInt(&s, &minutes)) return CMD_DONE;
-    base = minutes;
-    if (*s == ':' && !(s[1] >= '0' && s[1] <= '9' && (++s, readInt(&s, &seconds)))) return CMD_DONE;
+    if (!readInt(&s, &minutes)) return Outcome::DONE;
+    session.base = minutes;
+    if (*s == ':' && !(s[1] >= '0' && s[1] <= '9' && (++s, readInt(&s, &seconds)))) return Outcome::DONE;
     long long cs = (static_cast<long long>(minutes) * 60 + seconds) * 100;
-    basecs = cs > INT_MAX ? INT_MAX : cs < 0 ? 0 : int(cs);
-    if (protover >= 1) ttime = basecs;
+    session.basecs = cs > INT_MAX ? INT_MAX : cs < 0 ? 0 : int(cs);
+    if (session.protover >= 1) session.ttime = session.basecs;
     while (*s && *s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') ++s;
-    if (!readMillis(&s, &incms)) incms = 0;
-    return CMD_DONE;
+    if (!readMillis(&s, &session.incms)) session.incms = 0;
+    return Outcome::DONE;
 }
 
 // "st N": N seconds for every move, in place of the game clock.
 Outcome cmdSt(char* line) {
     const char* s = argument(line, 3);
     int ms;
-    if (readMillis(&s, &ms)) stime = ms;
-    return CMD_DONE;
+    if (readMillis(&s, &ms)) session.stime = ms;
+    return Outcome::DONE;
 }
 
 // Everything received before has been carried out when this runs, in the order received.
@@ -299,22 +316,20 @@ Outcome cmdPing(char* line) {
     const char* s = argument(line, 5);
     std::size_t n = std::strcspn(s, "\r\n");
     std::printf("pong %.*s\n", int(n), s);
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
 Outcome cmdPost(char*) {
-    post = 1;
-    postChosen = true;
-    return CMD_DONE;
+    session.post = 1;
+    session.postChosen = true;
+    return Outcome::DONE;
 }
 
 Outcome cmdNopost(char*) {
-    post = 0;
-    postChosen = true;
-    return CMD_DONE;
+    session.post = 0;
+    session.postChosen = true;
+    return Outcome::DONE;
 }
-
-Outcome cmdIgnore(char*) { return CMD_DONE; }
 
 Outcome cmdHint(char*) {
     if (int m = hintMove()) {
@@ -322,7 +337,7 @@ Outcome cmdHint(char*) {
         moveText(m, text);
         std::printf("Hint: %s\n", text);
     }
-    return CMD_DONE;
+    return Outcome::DONE;
 }
 
 // The book's moves in the position, each with its share of the lines for the side to move:
@@ -349,73 +364,149 @@ Outcome cmdBk(char*) {
         std::printf(" %s %d%%\n", text, (lines[i] * 100 + total / 2) / total);
     }
     std::printf("\n");
-    return CMD_DONE;
+    return Outcome::DONE;
 }
+
+// A line that is no command: a move of the side to move.
+Outcome playMove(char* line) {
+    int m;
+    int r = parseMoveNExec(line, onmove, &m);
+    if (r < 0) return Outcome::REFUSED;
+    session.lastReply = 0;
+    return r == GAME_ON ? Outcome::DONE : Outcome::ENDED;
+}
+
+// Where a line leaves the engine when carried out while it is idle (and the line was accepted).
+enum class To : std::uint8_t {
+    SAME,     // the state stays
+    WAIT,     // the opponent's move is awaited
+    THINK,    // the engine thinks next
+    FORCE,    // force mode
+    OVER,     // the game is over
+    ANALYZE,  // analyze mode
+    PLAY,     // a move: the engine thinks next, unless the move ended the game
+    RECORD,   // a move: the state stays, unless the move ended the game
+};
 
 struct Command {
     const char* word;
-    std::size_t compared;  // leading characters that must match
     bool analysisOnly;
     Outcome (*action)(char* line);
-    Act thinking, pondering, analysing;  // what it does while the engine is busy
+    // Busy: what the line does while a search runs. Idle: where it leaves the engine.
+    When thinking, pondering, analysing;
+    To waiting, engineToMove, force, gameOver, analyze;
 };
 
-constexpr Act NOW = Act::NOW, AFTER = Act::AFTER_MOVE, STOP = Act::STOP, MOVE = Act::MOVE_NOW;
+constexpr When N = When::NOW, L = When::LATER, S = When::STOP, M = When::MOVE;
+constexpr To SAME = To::SAME, WAIT = To::WAIT, THINK = To::THINK, FORCE = To::FORCE, OVER = To::OVER,
+             ANLZ = To::ANALYZE, PLAY = To::PLAY, REC = To::RECORD;
 
-// The first entry whose leading characters the line shares wins, so the order matters. While
-// the engine thinks on its own move, lines that end its turn or change the position stop it
-// with no move played; while it ponders, so do those that need the board (the expected reply
-// is on it) or end the pondering; an analysis stops for what changes the position it is of.
+// Every command in every state. While the engine thinks on its own move, lines that end its
+// turn or change the position stop it with nothing played, and "?" makes it move now; while it
+// ponders, so do those that need the board (the expected reply is on it) or end the pondering;
+// an analysis stops for what changes the position or the lines it reports, and starts again.
+// What nothing asks for never happens: after a new game, a take-back, a set-up position or a
+// result the engine waits until "go" or a move.
 constexpr Command commands[] = {
-    //  word       n  analysis action      thinking pondering analysing
-    {"xboard",   6, false, cmdXboard,   NOW,  NOW,  NOW},
-    {"quit",     4, false, cmdQuit,     STOP, STOP, STOP},
-    {"new",      3, false, cmdNew,      STOP, STOP, STOP},
-    {"remove",   6, false, cmdRemove,   STOP, STOP, STOP},
-    {"force",    5, false, cmdForce,    STOP, STOP, NOW},
-    {"go",       2, false, cmdGo,       NOW,  STOP, NOW},
-    {"setboard", 8, false, cmdSetboard, STOP, STOP, STOP},
-    {"analyze",  7, true,  cmdAnalyze,  STOP, STOP, NOW},
-    {".",        1, true,  cmdStatus,   NOW,  NOW,  NOW},
-    {"exit",     4, true,  cmdExit,     STOP, STOP, STOP},
-    {"undo",     4, false, cmdUndo,     STOP, STOP, STOP},
-    {"easy",     4, false, cmdEasy,     NOW,  STOP, NOW},
-    {"hard",     4, false, cmdHard,     NOW,  NOW,  NOW},
-    {"sd",       2, false, cmdSd,       NOW,  NOW,  NOW},
-    {"depth",    5, false, cmdDepth,    NOW,  NOW,  NOW},
-    {"time",     4, false, cmdTime,     NOW,  NOW,  NOW},
-    {"level",    4, false, cmdLevel,    NOW,  NOW,  NOW},
-    {"post",     4, false, cmdPost,     NOW,  NOW,  NOW},
-    {"nopost",   6, false, cmdNopost,   NOW,  NOW,  NOW},
-    {"result",   6, false, cmdForce,    STOP, STOP, NOW},
-    {"otim",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"draw",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"st",       2, false, cmdSt,       NOW,  NOW,  NOW},
-    {"bk",       2, false, cmdBk,       AFTER, NOW, NOW},
-    {"hint",     4, false, cmdHint,     NOW,  NOW,  NOW},
-    {"computer", 8, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"protover", 8, false, cmdProtover, NOW,  NOW,  NOW},
-    {"accepted", 8, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"rejected", 8, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"random",   6, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"rating",   6, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"name",     4, false, cmdIgnore,   NOW,  NOW,  NOW},
-    {"option",   6, false, cmdOption,   AFTER, STOP, STOP},
-    {"memory",   6, false, cmdMemory,   AFTER, STOP, STOP},
-    {"ping",     4, false, cmdPing,     AFTER, NOW, NOW},
-    {"?",        1, false, cmdIgnore,   MOVE, NOW,  NOW},
+    //  word     analysis action      thinking pondering analysing | waiting engine force gameOver analyze
+    {"xboard",   false, cmdXboard,   N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"quit",     false, cmdQuit,     S, S, S,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"new",      false, cmdNew,      S, S, S,  WAIT,  WAIT,  WAIT,  WAIT,  SAME},
+    {"remove",   false, cmdRemove,   S, S, S,  WAIT,  WAIT,  SAME,  FORCE, SAME},
+    {"force",    false, cmdNothing,  S, S, N,  FORCE, FORCE, FORCE, FORCE, SAME},
+    {"go",       false, cmdGo,       N, S, N,  THINK, THINK, THINK, THINK, SAME},
+    {"setboard", false, cmdSetboard, S, S, S,  WAIT,  WAIT,  SAME,  FORCE, SAME},
+    {"analyze",  true,  cmdAnalyze,  S, S, N,  ANLZ,  ANLZ,  ANLZ,  ANLZ,  SAME},
+    {".",        true,  cmdStatus,   N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"exit",     true,  cmdNothing,  N, N, S,  SAME,  SAME,  SAME,  SAME,  FORCE},
+    {"undo",     false, cmdUndo,     S, S, S,  WAIT,  WAIT,  SAME,  FORCE, SAME},
+    {"easy",     false, cmdEasy,     N, S, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"hard",     false, cmdHard,     N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"sd",       false, cmdSd,       N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"depth",    false, cmdDepth,    N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"time",     false, cmdTime,     N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"level",    false, cmdLevel,    N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"post",     false, cmdPost,     N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"nopost",   false, cmdNopost,   N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"result",   false, cmdNothing,  S, S, N,  OVER,  OVER,  OVER,  OVER,  SAME},
+    {"otim",     false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"draw",     false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"st",       false, cmdSt,       N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"bk",       false, cmdBk,       L, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"hint",     false, cmdHint,     N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"computer", false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"protover", false, cmdProtover, N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"accepted", false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"rejected", false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"random",   false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"rating",   false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"name",     false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"option",   false, cmdOption,   L, S, S,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"memory",   false, cmdMemory,   L, S, S,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"ping",     false, cmdPing,     L, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"?",        false, cmdNothing,  M, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
 };
 
 // A line that is no command: a move (or text the move reader rejects). It ends the engine's
 // thinking with a move, and stops pondering (unless it is the expected reply) and analysis.
-constexpr Command noCommand = {"", 0, false, nullptr, MOVE, STOP, STOP};
+constexpr Command noCommand = {"", false, playMove, M, S, S, PLAY, PLAY, REC, REC, SAME};
+
+// "st" keeps the old prefix reading, so that a "stop" meant for another protocol is taken as
+// "st" without a number and changes nothing.
+constexpr std::string_view PREFIX_WORD = "st";
+
+std::string_view firstWord(const char* line) {
+    std::size_t n = std::strcspn(line, " \t\r\n");
+    return {line, n};
+}
 
 const Command* findCommand(const char* line) {
+    const std::string_view word = firstWord(line);
     for (const Command& c : commands) {
         if (c.analysisOnly && !analysisEdition) continue;
-        if (std::strncmp(line, c.word, c.compared) == 0) return &c;
+        if (word == c.word) return &c;
+    }
+    if (word.substr(0, PREFIX_WORD.size()) == PREFIX_WORD) {
+        for (const Command& c : commands)
+            if (c.word == PREFIX_WORD) return &c;
     }
     return nullptr;
+}
+
+const Command& rowOf(const char* line) {
+    const Command* c = findCommand(line);
+    return c ? *c : noCommand;
+}
+
+To targetIn(const Command& c, State s) {
+    switch (s) {
+    case State::WAITING: return c.waiting;
+    case State::ENGINE_TO_MOVE: return c.engineToMove;
+    case State::FORCE: return c.force;
+    case State::GAME_OVER: return c.gameOver;
+    case State::ANALYZE: return c.analyze;
+    default: return To::SAME;
+    }
+}
+
+State resolve(To to, State from, bool ended) {
+    switch (to) {
+    case To::SAME: return from;
+    case To::WAIT: return State::WAITING;
+    case To::THINK: return State::ENGINE_TO_MOVE;
+    case To::FORCE: return State::FORCE;
+    case To::OVER: return State::GAME_OVER;
+    case To::ANALYZE: return State::ANALYZE;
+    case To::PLAY: return ended ? State::GAME_OVER : State::ENGINE_TO_MOVE;
+    case To::RECORD: return ended ? State::GAME_OVER : from;
+    }
+    return from;
+}
+
+// Analyze mode leaves mates and stalemates to the interface.
+void enter(State s) {
+    session.state = s;
+    quietmates = s == State::ANALYZE ? 1 : 0;
 }
 
 }  // namespace
@@ -424,32 +515,38 @@ void lineArrives(const char* line) {
     if (linesSeen < 2) ++linesSeen;
     if (!afterXboard) return;
     afterXboard = false;
-    if (std::strncmp(line, "protover", 8) == 0) {
+    if (firstWord(line) == "protover") {
         xboardUnanswered = true;  // cmdProtover answers both
         return;
     }
     printFeatures(false);
-    if (protover == 0 && std::strncmp(line, "xboard", 6) != 0) interfaceSpeaks(1);
-}
-
-Outcome protV2(char* line) {
-    lineArrives(line);
-    const Command* c = findCommand(line);
-    return c ? c->action(line) : CMD_NONE;
+    if (session.protover == 0 && firstWord(line) != "xboard") interfaceSpeaks(1);
 }
 
 bool isCommand(const char* line) { return findCommand(line) != nullptr; }
 
-Act actWhile(const char* line, Busy state) {
-    const Command* c = findCommand(line);
-    if (!c) c = &noCommand;
-    switch (state) {
-    case Busy::THINKING: return c->thinking;
-    case Busy::PONDERING: return c->pondering;
-    case Busy::ANALYSING: return c->analysing;
-    case Busy::IDLE: break;
+When whenBusy(const char* line, State s) {
+    const Command& c = rowOf(line);
+    switch (s) {
+    case State::THINKING: return c.thinking;
+    case State::PONDERING: return c.pondering;
+    case State::ANALYSING: return c.analysing;
+    default: return When::NOW;
     }
-    return Act::NOW;
+}
+
+State stateAfter(const char* line, State s) { return resolve(targetIn(rowOf(line), s), s, false); }
+
+bool dispatch(char* line) {
+    lineArrives(line);
+    const Command& c = rowOf(line);
+    const State from = session.state;
+    const Outcome done = c.action(line);
+    if (done == Outcome::QUIT) return false;
+    // Busy, a line carried out at once leaves the search as it is.
+    if (isBusy(from) || done == Outcome::REFUSED) return true;
+    enter(resolve(targetIn(c, from), from, done == Outcome::ENDED));
+    return true;
 }
 
 }  // namespace mirefold

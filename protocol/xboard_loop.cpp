@@ -1,27 +1,19 @@
 // The xboard main loop, and the poll that reads the lines arriving while the engine is busy.
+// Every line goes through one table (dispatch), whether it is read by the loop, read by the
+// poll during a search or kept by the poll for later.
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
 #include "board/move.h"
 #include "book/book.h"
 #include "game/notation.h"
 #include "game/record.h"
 #include "io/input.h"
 #include "protocol/analyze.h"
-#include "protocol/options.h"
 #include "protocol/xboard.h"
-#include "search/driver.h"
 #include "search/search.h"
 
 namespace mirefold {
-
-int engine = 1;
-int ponder = 0;
-int sd = 32;
-int ttime = 30000;
-int base = 5;
-int basecs = 30000;
 
 namespace {
 
@@ -30,11 +22,6 @@ LineQueue kept;
 
 // Room for a line of the xboard side and its terminating zero.
 constexpr std::size_t LINEROOM = XBOARD_LINE + 1;
-
-// The engine may think on the opponent's time: its last move left the game going, or the
-// last line was carried out ("new" and "remove" excepted: a new position waits for a line).
-// A line that was no legal move changes nothing.
-bool mayPonder = false;
 
 // A line too long for the xboard side is never carried out, not even in part.
 void rejectLongLine(const char* start) {
@@ -52,6 +39,47 @@ bool readInputLine(char* line) {
     return false;
 }
 
+// The lines on standard input while a search runs, each by the table's cell for the state: the
+// first one blocking when block is set. 1 when the search must stop.
+int pollLines(bool block) {
+    while (block || lineWaiting()) {
+        block = false;
+        if (!kept.hasRoom(LINEROOM)) return 0;  // the rest waits in the input until the search ends
+        char line[LINEROOM];
+        if (!readInputLine(line)) continue;
+        lineArrives(line);
+        const State s = session.state;
+        if (s == State::PONDERING && !isCommand(line) && parseMove(line, moveColor(session.pon), session.pon) > 0) {
+            if (ponderHit()) return 1;
+            continue;
+        }
+        When when = whenBusy(line, s);
+        // Once a line waits, every later one waits behind it: lines act in the order they came.
+        if (when == When::NOW && !kept.empty()) when = When::LATER;
+        switch (when) {
+        case When::NOW: dispatch(line); break;
+        case When::LATER: kept.push(line); break;
+        case When::STOP:
+            kept.push(line);
+            stopSearch(false);
+            return 1;
+        case When::MOVE:
+            kept.push(line);
+            stopSearch(true);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Thinking on the opponent's time needs the reply the engine expects to its own move, no book,
+// and the setting.
+bool ponderNow() {
+    if (!session.ponder || book || doponder(onmove) != 0) return false;
+    calc(session.sd, session.ttime);
+    return true;
+}
+
 }  // namespace
 
 void keepLine(const char* line) {
@@ -61,79 +89,38 @@ void keepLine(const char* line) {
         kept.push(line);
 }
 
-int input() {
-    char line[LINEROOM];
-    if (!kept.pop(line, sizeof line) && !readInputLine(line)) return CMD_NONE;
-    int r = protV2(line);
-    if (r != CMD_NONE) return r;
-    int m;
-    return parseMoveNExec(line, onmove, &m);
-}
+int xboardPoll() { return pollLines(false); }
 
-int xboardPoll() {
-    while (lineWaiting()) {
-        if (!kept.hasRoom(LINEROOM)) return 0;  // the rest waits in the input until the search ends
-        char line[LINEROOM];
-        if (!readInputLine(line)) continue;
-        lineArrives(line);
-        if (busy == Busy::PONDERING && !isCommand(line) && parseMove(line, moveColor(pon), pon) > 0) {
-            if (ponderHit()) return 1;
-            continue;
-        }
-        switch (actWhile(line, busy)) {
-        case Act::NOW: protV2(line); break;
-        case Act::AFTER_MOVE: kept.push(line); break;
-        case Act::STOP:
-            kept.push(line);
-            stopSearch(false);
-            return 1;
-        case Act::MOVE_NOW:
-            if (line[0] != '?') kept.push(line);
-            stopSearch(true);
-            return 1;
-        }
-    }
-    return 0;
+void waitForRelease() {
+    const State waiting = session.state;
+    while (session.state == waiting)
+        if (pollLines(true)) return;
 }
 
 int mainLoop() {
+    char line[LINEROOM];
     for (;;) {
-        int r;
-        if (analyze) {
-            // Analyse until a line arrives that changes the position, then carry it out;
-            // an analysis that has finished waits for the next line.
-            analyzePosition();
-            r = input();
-        } else if (engine == onmove) {
-            // Without a move played (or with the game over) the next line decides.
-            r = calc(sd, ttime);
-            if (r != GAME_ON) r = input();
-        } else if (mayPonder && ponder && engine != -1 && !book && kept.empty() && doponder(onmove) == 0) {
-            continue;  // the next pass runs the ponder search
-        } else {
-            r = input();
-        }
+        // What a search kept for later is carried out first, in order, by the same table: only
+        // then does the state say whether to search again.
+        bool quit = false;
+        while (!quit && kept.pop(line, sizeof line)) quit = !dispatch(line);
+        if (quit) return 0;
 
-        if (r > 0) engine = -1;  // a move read from the input ended the game
-        if (r != CMD_NONE) mayPonder = r == GAME_ON;
-        switch (r) {
-        case CMD_QUIT: return 0;
-        case CMD_NEW:
-            if (!bookReadable()) std::printf("tellusererror BookFile: cannot read %s; no book is used\n", bookfile);
-            _readbook(bookReadable() ? bookPath() : nullptr);
-            bookChanged = false;
-            engine = 1;
-            sd = 32;
-            break;
-        case CMD_REMOVE:
-            // Both plies or none, never below the set-up position.
-            if ((count & 0x3FF) - setupply >= 2) {
-                undo();
-                undo();
-            }
+        switch (session.state) {
+        case State::ENGINE_TO_MOVE:
+            // Nothing is played from a refused position.
+            if (session.positionRejected)
+                session.state = State::WAITING;
+            else
+                calc(session.sd, session.ttime);
+            continue;
+        case State::ANALYZE: analyzePosition(); continue;
+        case State::WAITING:
+            if (ponderNow()) continue;
             break;
         default: break;
         }
+        if (readInputLine(line) && !dispatch(line)) return 0;
     }
 }
 

@@ -139,7 +139,8 @@ void iterateLines(const SearchLimits& limits, int lines) {
             else hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
         }
         if (!pondering) {
-            bool mateFound = 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
+            bool mateFound =
+                limits.stopAtMate && 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
             bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
             if (mateFound || halfUsed || limits.moveAtOnce) break;
         }

@@ -33,6 +33,7 @@ struct SearchLimits {
     bool moveAtOnce = false;         // the clock is gone: stop after the first iteration
     std::uint64_t nodeLimit = NO_LIMIT;
     int matePlies = 0;               // stop at a mate within this many plies (0: the iteration's depth)
+    bool stopAtMate = true;          // false: iterations go on after a mate is found (analysis)
     bool reportAborted = true;       // report an iteration cut short once it has a move
     bool pollBeforeReport = false;   // look at waiting input before reporting an iteration
     int multiPV = 1;                 // lines per iteration, 1..MAXMULTIPV

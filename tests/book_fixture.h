@@ -21,25 +21,26 @@
 namespace mirefold::test {
 
 // Book tests load books and move the engine's settings; afterwards the book is empty and off,
-// the initial position is set up and engine and sd are as before, as other tests expect.
+// the initial position is set up and the front end's state and depth limit are as before, as other tests expect.
 class BookState : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureTables();
-        savedEngine = engine;
-        savedSd = sd;
+        savedState = session.state;
+        savedSd = session.sd;
     }
     void TearDown() override {
         _parse_fen(sfen);
         book = 0;
         bkcount[0] = bkcount[1] = bkcount[2] = 0;
         for (int g = 0; g < BOOKLINES; g++) bkflag[g] = 2;
-        engine = savedEngine;
-        sd = savedSd;
+        session.state = savedState;
+        session.sd = savedSd;
     }
 
 private:
-    int savedEngine = 0, savedSd = 0;
+    State savedState = State::WAITING;
+    int savedSd = 0;
 };
 
 // A directory of this test process's own, made on first use and removed with everything in it

@@ -33,12 +33,12 @@ protected:
         std::memset(killer, 0, sizeof killer);
         std::memset(history, 0, sizeof history);
         pollinput = 0;
-        post = 0;
-        mps = 0;
-        incms = stime = 0;
+        session.post = 0;
+        session.mps = 0;
+        session.incms = session.stime = 0;
         pondering = 0;
-        pon = 0;
-        analyze = 0;
+        session.pon = 0;
+        session.state = State::WAITING;
         sabort = 0;
         noabort = 0;
         maxtime = searchtime = ~std::uint64_t(0) >> 1;
@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override {
         pollinput = 1;
-        post = 1;
+        session.post = 1;
     }
 
     void set(const char* fen) { ASSERT_TRUE(setFen(fen)) << fen; }

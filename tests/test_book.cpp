@@ -77,8 +77,8 @@ TEST_F(BookLoad, TagLinesSetTheColourMark) {
     const std::vector<int> words = fourPlyWords();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tags);
-        engine = -1;
-        sd = 5;
+        session.state = State::FORCE;
+        session.sd = 5;
         test::Loaded l = loadBookText("tags.pgn", std::string(c.tags) + "\n" + fourPlies);
         EXPECT_EQ(l.out, "");
         EXPECT_EQ(l.err, "");
@@ -89,8 +89,8 @@ TEST_F(BookLoad, TagLinesSetTheColourMark) {
         EXPECT_EQ(book, c.mark < 2 ? 1 : 0);
         EXPECT_EQ(bookLine(0), words);
         EXPECT_EQ(bkmove[4], 0);  // end mark
-        EXPECT_EQ(engine, -1);    // the loader leaves the front end's settings alone
-        EXPECT_EQ(sd, 5);
+        EXPECT_EQ(session.state, State::FORCE);  // the loader leaves the front end's settings alone
+        EXPECT_EQ(session.sd, 5);
         expectInitialPosition();
     }
 }
@@ -234,16 +234,16 @@ TEST_F(BookLoad, MissingAndBrokenFiles) {
         SCOPED_TRACE(path);
         loadBookText("good.pgn", std::string("[White \"Mirefold\"]\n") + fourPlies);
         ASSERT_EQ(book, 1);
-        engine = 0;
-        sd = 3;
+        session.state = State::ENGINE_TO_MOVE;
+        session.sd = 3;
         test::Loaded l = loadBook(path);
         EXPECT_EQ(l.out, "");
         EXPECT_EQ(l.err, "");
         EXPECT_EQ(book, 0);
         EXPECT_EQ(bkcount[0], 0);
         EXPECT_EQ(bkflag[0], 2);
-        EXPECT_EQ(engine, 0);  // the loader leaves the front end's settings alone
-        EXPECT_EQ(sd, 3);
+        EXPECT_EQ(session.state, State::ENGINE_TO_MOVE);  // the loader leaves the front end's settings alone
+        EXPECT_EQ(session.sd, 3);
         expectInitialPosition();
     }
 }

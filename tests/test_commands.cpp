@@ -31,24 +31,18 @@ class Commands : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(setFen(sfen));
-        engine = 1;
-        ponder = 0;
-        sd = 32;
-        ttime = 30000;
-        base = 5;
-        mps = incms = stime = 0;
-        post = 1;
-        analyze = 0;
+        session = Session{};
+        quietmates = 0;
         pondering = 0;
     }
     void TearDown() override { SetUp(); }
 
-    // protV2 on a copy of the line; what it prints goes to *out.
-    static int run(const char* line, std::string* out = nullptr) {
+    // dispatch on a copy of the line (false after "quit"); what it prints goes to *out.
+    static bool run(const char* line, std::string* out = nullptr) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", line);
         testing::internal::CaptureStdout();
-        int r = protV2(buf);
+        bool r = dispatch(buf);
         std::string printed = testing::internal::GetCapturedStdout();
         if (out) *out = printed;
         else EXPECT_EQ(printed, "") << line;
@@ -65,62 +59,79 @@ Position position() { return {count, onmove, hashb}; }
 
 }  // namespace
 
-TEST_F(Commands, LoopCodesAndSilentCommands) {
-    struct {
-        const char* line;
-        int code;
-    } cases[] = {
-        {"quit\n", CMD_QUIT},     {"new\n", CMD_NEW},       {"remove\n", CMD_REMOVE},  {"protover 1\n", 0},
-        {"otim 1234\n", 0},       {"draw\n", 0},            {"stop\n", 0},
-        {"st 30\n", 0},           {"hint\n", 0},             {"computer\n", 0},
-        {"accepted setboard\n", 0}, {"rejected usermove\n", 0}, {"random\n", 0},     {"rating 2100 1800\n", 0},
-        {"name Some One\n", 0},   {".\n", 0},               {"?\n", 0},
-        // Not commands: the caller reads them as moves.
-        {"white\n", CMD_NONE},    {"black\n", CMD_NONE},    {"edit\n", CMD_NONE},
-        {"\n", CMD_NONE},         {"", CMD_NONE},            {"e2e4\n", CMD_NONE},
-        {"Quit\n", CMD_NONE},     {"qui\n", CMD_NONE},      {"remov\n", CMD_NONE},     {"hello\n", CMD_NONE},
-    };
-    for (const auto& c : cases) EXPECT_EQ(run(c.line), c.code) << c.line;
-    EXPECT_EQ(engine, 1);  // the ignored commands leave the engine's colour
-    EXPECT_EQ(analyze, 0);
-    // The game is over: the engine waits in force mode.
-    EXPECT_EQ(run("result 1-0 {White mates}\n"), 0);
-    EXPECT_EQ(engine, -1);
+// Commands are whole words ("st" alone keeps its prefix, for a "stop" meant for UCI); the
+// settings and the ignored ones print nothing and leave the state as it was.
+TEST_F(Commands, WordsAndSilentCommands) {
+    for (const char* line : {"protover 1\n", "otim 1234\n", "draw\n", "stop\n", "st 30\n", "hint\n", "computer\n",
+                             "accepted setboard\n", "rejected usermove\n", "random\n", "rating 2100 1800\n",
+                             "name Some One\n", ".\n", "?\n", "exit\n", "sd 4\n", "time 100\n"}) {
+        EXPECT_TRUE(isCommand(line)) << line;
+        EXPECT_TRUE(run(line)) << line;
+        EXPECT_EQ(session.state, State::WAITING) << line;
+    }
+    // Not commands: they are read as moves, and reported.
+    for (const char* line : {"white\n", "black\n", "edit\n", "\n", "e2e4\n", "Quit\n", "qui\n", "remov\n",
+                             "goodbye\n", "xboardfoo\n", "sdfoo\n", "leve\n", "newgame\n", "hello\n"})
+        EXPECT_FALSE(isCommand(line)) << line;
+    std::string out;
+    EXPECT_TRUE(run("white\n", &out));
+    EXPECT_EQ(out, "UNKNOWN COMMAND: white\n\n");
+    EXPECT_FALSE(run("quit\n"));
+    // The game is over: moves are recorded, the engine plays none.
+    EXPECT_TRUE(run("result 1-0 {White mates}\n"));
+    EXPECT_EQ(session.state, State::GAME_OVER);
 }
 
 // "ping N" is answered at once with "pong N": lines are carried out in the order they arrive.
 TEST_F(Commands, Ping) {
     std::string out;
     for (const char* line : {"ping 1\n", "ping 42", "ping 7\r\n"}) {
-        EXPECT_EQ(run(line, &out), 0) << line;
+        EXPECT_TRUE(run(line, &out)) << line;
         std::string n = std::string(line).substr(5);
         EXPECT_EQ(out, "pong " + n.substr(0, n.find_first_of("\r\n")) + "\n") << line;
     }
 }
 
-// What a line does while the engine is busy: the table's rows for thinking on its own move,
-// pondering and analysing (idle, every line is carried out at once).
-TEST_F(Commands, WhatALineDoesWhileBusy) {
-    constexpr Act N = Act::NOW, A = Act::AFTER_MOVE, S = Act::STOP, M = Act::MOVE_NOW;
+// The table's cells for the lines interfaces send at awkward moments: what each does while a
+// search runs, and where it leaves the engine when carried out idle.
+TEST_F(Commands, EveryStateHasItsCell) {
+    constexpr When N = When::NOW, L = When::LATER, S = When::STOP, M = When::MOVE;
+    constexpr State W = State::WAITING, E = State::ENGINE_TO_MOVE, F = State::FORCE, O = State::GAME_OVER,
+                    A = State::ANALYZE;
     struct {
         const char* line;
-        Act thinking, pondering, analysing;
+        When thinking, pondering, analysing;
+        State waiting, engineToMove, force, gameOver, analyze;
     } cases[] = {
-        {"new\n", S, S, S},           {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", S, S, S},
-        {"undo\n", S, S, S},          {"remove\n", S, S, S},
-        {"force\n", S, S, N},         {"result 1/2-1/2 {Draw}\n", S, S, N}, {"analyze\n", S, S, N},
-        {"quit\n", S, S, S},          {"exit\n", S, S, S},
-        {"?\n", M, N, N},             {".\n", N, N, N},
-        {"go\n", N, S, N},            {"easy\n", N, S, N},                  {"hard\n", N, N, N},
-        {"time 100\n", N, N, N},      {"otim 100\n", N, N, N},              {"post\n", N, N, N},
-        {"ping 3\n", A, N, N},        {"sd 4\n", N, N, N},                  {"depth 4\n", N, N, N},
-        {"e2e4\n", M, S, S},          {"hello\n", M, S, S},
+        {"new\n", S, S, S, W, W, W, W, A},
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\n", S, S, S, W, W, F, F, A},
+        {"undo\n", S, S, S, W, W, F, F, A},
+        {"remove\n", S, S, S, W, W, F, F, A},
+        {"force\n", S, S, N, F, F, F, F, A},
+        {"result 1/2-1/2 {Draw}\n", S, S, N, O, O, O, O, A},
+        {"analyze\n", S, S, N, A, A, A, A, A},
+        {"exit\n", N, N, S, W, E, F, O, F},
+        {"go\n", N, S, N, E, E, E, E, A},
+        {"quit\n", S, S, S, W, E, F, O, A},
+        {"?\n", M, N, N, W, E, F, O, A},
+        {"easy\n", N, S, N, W, E, F, O, A},
+        {"ping 3\n", L, N, N, W, E, F, O, A},
+        {"bk\n", L, N, N, W, E, F, O, A},
+        {"option MultiPV=2\n", L, S, S, W, E, F, O, A},
+        {"memory 64\n", L, S, S, W, E, F, O, A},
+        {"time 100\n", N, N, N, W, E, F, O, A},
+        {"e2e4\n", M, S, S, E, E, F, O, A},
+        {"hello\n", M, S, S, E, E, F, O, A},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(actWhile(c.line, Busy::THINKING), c.thinking) << c.line;
-        EXPECT_EQ(actWhile(c.line, Busy::PONDERING), c.pondering) << c.line;
-        EXPECT_EQ(actWhile(c.line, Busy::ANALYSING), c.analysing) << c.line;
-        EXPECT_EQ(actWhile(c.line, Busy::IDLE), Act::NOW) << c.line;
+        EXPECT_EQ(whenBusy(c.line, State::THINKING), c.thinking) << c.line;
+        EXPECT_EQ(whenBusy(c.line, State::PONDERING), c.pondering) << c.line;
+        EXPECT_EQ(whenBusy(c.line, State::ANALYSING), c.analysing) << c.line;
+        EXPECT_EQ(stateAfter(c.line, State::WAITING), c.waiting) << c.line;
+        EXPECT_EQ(stateAfter(c.line, State::ENGINE_TO_MOVE), c.engineToMove) << c.line;
+        EXPECT_EQ(stateAfter(c.line, State::FORCE), c.force) << c.line;
+        EXPECT_EQ(stateAfter(c.line, State::GAME_OVER), c.gameOver) << c.line;
+        EXPECT_EQ(stateAfter(c.line, State::ANALYZE), c.analyze) << c.line;
     }
 }
 
@@ -130,46 +141,44 @@ TEST_F(Commands, FeatureLine) {
     std::string out;
     run("force\n");
     run("force\n");
-    EXPECT_EQ(run("xboard\n", &out), 0);
-    EXPECT_EQ(out, FEATURES_ANALYSIS);
-    EXPECT_EQ(run("xboardfoo", &out), 0);
+    EXPECT_TRUE(run("xboard\n", &out));
     EXPECT_EQ(out, FEATURES_ANALYSIS);
 }
 
 TEST_F(Commands, ModesAndColour) {
-    EXPECT_EQ(run("force\n"), 0);
-    EXPECT_EQ(engine, -1);
-    EXPECT_EQ(run("go\n"), 0);
-    EXPECT_EQ(engine, WHITE);
-    EXPECT_EQ(run("goodbye\n"), 0);  // any line beginning with "go"
-    EXPECT_EQ(engine, WHITE);
-    EXPECT_EQ(run("hard\n"), 0);
-    EXPECT_EQ(ponder, 1);
-    EXPECT_EQ(run("easy\n"), 0);
-    EXPECT_EQ(ponder, 0);
-    EXPECT_EQ(run("nopost\n"), 0);
-    EXPECT_EQ(post, 0);
-    EXPECT_EQ(run("post\n"), 0);
-    EXPECT_EQ(post, 1);
+    EXPECT_TRUE(run("force\n"));
+    EXPECT_EQ(session.state, State::FORCE);
+    EXPECT_TRUE(run("go\n"));
+    EXPECT_EQ(session.state, State::ENGINE_TO_MOVE);
+    EXPECT_TRUE(run("new\n"));
+    EXPECT_EQ(session.state, State::WAITING);
+    EXPECT_TRUE(run("hard\n"));
+    EXPECT_EQ(session.ponder, 1);
+    EXPECT_TRUE(run("easy\n"));
+    EXPECT_EQ(session.ponder, 0);
+    EXPECT_TRUE(run("nopost\n"));
+    EXPECT_EQ(session.post, 0);
+    EXPECT_TRUE(run("post\n"));
+    EXPECT_EQ(session.post, 1);
 }
 
 TEST_F(Commands, NumbersAtFixedOffsets) {
-    EXPECT_EQ(run("sd 5\n"), 0);
-    EXPECT_EQ(sd, 5);
-    for (const char* keep : {"sd\n", "sd", "sd x\n", "sdfoo\n"}) {
-        EXPECT_EQ(run(keep), 0) << keep;
-        EXPECT_EQ(sd, 5) << keep;
+    EXPECT_TRUE(run("sd 5\n"));
+    EXPECT_EQ(session.sd, 5);
+    for (const char* keep : {"sd\n", "sd", "sd x\n"}) {
+        EXPECT_TRUE(run(keep)) << keep;
+        EXPECT_EQ(session.sd, 5) << keep;
     }
-    EXPECT_EQ(run("time 6000\n"), 0);
-    EXPECT_EQ(ttime, 6000);
+    EXPECT_TRUE(run("time 6000\n"));
+    EXPECT_EQ(session.ttime, 6000);
     for (const char* keep : {"time\n", "time", "time \n", "time abc\n"}) {
-        EXPECT_EQ(run(keep), 0) << keep;
-        EXPECT_EQ(ttime, 6000) << keep;
+        EXPECT_TRUE(run(keep)) << keep;
+        EXPECT_EQ(session.ttime, 6000) << keep;
     }
-    EXPECT_EQ(run("time -150\n"), 0);
-    EXPECT_EQ(ttime, -150);
-    EXPECT_EQ(run("time 99999999999999\n"), 0);  // clamped, never undefined
-    EXPECT_EQ(ttime, 2147483647);
+    EXPECT_TRUE(run("time -150\n"));
+    EXPECT_EQ(session.ttime, -150);
+    EXPECT_TRUE(run("time 99999999999999\n"));  // clamped, never undefined
+    EXPECT_EQ(session.ttime, 2147483647);
 }
 
 // Each row starts from the settings the row before left.
@@ -190,14 +199,12 @@ TEST_F(Commands, Level) {
         {"level 0 3:x 4\n", 0, 3, 1234},      // a malformed m:ss stops the reading
         {"level 30\n", 30, 3, 1234},
         {"level\n", 30, 3, 1234},
-        {"leve\n", 30, 3, 1234},
-        {"leve", 30, 3, 1234},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(run(c.line), 0) << c.line;
-        EXPECT_EQ(mps, c.mps) << c.line;
-        EXPECT_EQ(base, c.base) << c.line;
-        EXPECT_EQ(incms, c.incms) << c.line;
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_EQ(session.mps, c.mps) << c.line;
+        EXPECT_EQ(session.base, c.base) << c.line;
+        EXPECT_EQ(session.incms, c.incms) << c.line;
     }
 }
 
@@ -211,23 +218,23 @@ TEST_F(Commands, FixedTimePerMove) {
         {"level 40 5 0\n", 0}, {"st 30\n", 30000}, {"st 0\n", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(run(c.line), 0) << c.line;
-        EXPECT_EQ(stime, c.stime) << c.line;
+        EXPECT_TRUE(run(c.line)) << c.line;
+        EXPECT_EQ(session.stime, c.stime) << c.line;
     }
 }
 
 TEST_F(Commands, SetboardAndUndo) {
     std::string out;
     book = 1;
-    EXPECT_EQ(run("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 12\n"), 0);
+    EXPECT_TRUE(run("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 12\n"));
     EXPECT_EQ(book, 0);
-    EXPECT_EQ(engine, 1);
+    EXPECT_EQ(session.state, State::WAITING);  // a set-up position waits for "go" or a move
     EXPECT_EQ(onmove, BLACK);
     EXPECT_EQ(count, 3 << 10 | 23);
     Position set = position();
 
-    // A rejected position keeps the game as it was.
-    // The message names the FEN as received, without the line end.
+    // A rejected position keeps the board as it was, and no move is taken on it until the next
+    // accepted position. The message names the FEN as received, without the line end.
     struct {
         const char* line;
         const char* reply;
@@ -239,13 +246,21 @@ TEST_F(Commands, SetboardAndUndo) {
         {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\r\n", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
     };
     for (const auto& b : bad) {
-        EXPECT_EQ(run(b.line, &out), 0) << b.line;
+        EXPECT_TRUE(run(b.line, &out)) << b.line;
         EXPECT_EQ(out, b.reply) << b.line;
         EXPECT_TRUE(position() == set) << b.line;
+        EXPECT_TRUE(session.positionRejected) << b.line;
     }
+    EXPECT_TRUE(run("e8d8\n", &out));
+    EXPECT_EQ(out, "Illegal move: e8d8\n\n");
+    EXPECT_TRUE(position() == set);
+    EXPECT_TRUE(run("go\n"));
+    EXPECT_EQ(session.state, State::WAITING);
+    EXPECT_TRUE(run("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 12\n"));
+    EXPECT_FALSE(session.positionRejected);
 
     // Nothing below the set-up ply is taken back.
-    EXPECT_EQ(run("undo\n"), 0);
+    EXPECT_TRUE(run("undo\n"));
     EXPECT_TRUE(position() == set);
 }
 
@@ -253,31 +268,33 @@ TEST_F(Commands, AnalyzeModeCommands) {
     ASSERT_TRUE(setFen(OTHER_FEN));
     Position before = position();
     book = 1;
-    sd = 3;
-    EXPECT_EQ(run("analyze\n"), 0);
-    EXPECT_EQ(analyze, 1);
+    session.sd = 3;
+    EXPECT_TRUE(run("analyze\n"));
+    EXPECT_EQ(session.state, State::ANALYZE);
     EXPECT_EQ(book, 0);
-    EXPECT_EQ(sd, 3);  // analysis has its own depth limit
-    EXPECT_EQ(engine, BLACK);
+    EXPECT_EQ(session.sd, 3);  // analysis has its own depth limit
     EXPECT_TRUE(position() == before);
     std::string status;
-    EXPECT_EQ(run(".\n", &status), 0);
+    EXPECT_TRUE(run(".\n", &status));
     EXPECT_EQ(status.rfind("stat01: ", 0), 0u) << status;
-    EXPECT_EQ(run("exit\n"), 0);
-    EXPECT_EQ(analyze, 0);
-    EXPECT_EQ(engine, -1);  // force mode
-    EXPECT_EQ(sd, 3);       // the games after the analysis keep theirs
+    EXPECT_TRUE(run("force\n"));  // analyze mode ends only with "exit"
+    EXPECT_EQ(session.state, State::ANALYZE);
+    EXPECT_TRUE(run("exit\n"));
+    EXPECT_EQ(session.state, State::FORCE);
+    EXPECT_EQ(session.sd, 3);  // the games after the analysis keep theirs
     EXPECT_TRUE(position() == before);
-    EXPECT_EQ(run("exit\n"), 0);  // no effect when the mode is off
-    EXPECT_EQ(analyze, 0);
-    EXPECT_EQ(run("new\n"), CMD_NEW);
+    EXPECT_TRUE(run("exit\n"));  // no effect when the mode is off
+    EXPECT_EQ(session.state, State::FORCE);
+    EXPECT_TRUE(run("new\n"));
+    EXPECT_EQ(session.state, State::WAITING);
 }
 
 namespace {
 
 struct CommandLine {
     std::vector<const char*> args;
-    int sd, ttime, engine;
+    int sd, ttime;
+    State state;
     bool startPosition;
 };
 
@@ -285,17 +302,18 @@ struct CommandLine {
 
 TEST_F(Commands, CommandLine) {
     const char* fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    constexpr State W = State::WAITING, F = State::FORCE;
     const CommandLine cases[] = {
-        {{}, 32, 30000, 1, true},
-        {{"-sd"}, 32, 99999999, 1, true},
-        {{"-sd", "6"}, 6, 99999999, 1, true},
-        {{"-sdepth", "7"}, 7, 99999999, 1, true},  // three characters are compared
-        {{"-sd", "abc"}, 32, 99999999, 1, true},
-        {{"-sd", "6", fen}, 6, 99999999, -1, false},
-        {{"-sd", "6", "no position"}, 6, 99999999, -1, true},
-        {{"-sd", "6", fen, "more"}, 6, 99999999, -1, false},
-        {{"-s", "6"}, 32, 30000, 1, true},
-        {{"6", "-sd"}, 32, 30000, 1, true},
+        {{}, 32, 30000, W, true},
+        {{"-sd"}, 32, 99999999, W, true},
+        {{"-sd", "6"}, 6, 99999999, W, true},
+        {{"-sdepth", "7"}, 7, 99999999, W, true},  // three characters are compared
+        {{"-sd", "abc"}, 32, 99999999, W, true},
+        {{"-sd", "6", fen}, 6, 99999999, F, false},
+        {{"-sd", "6", "no position"}, 6, 99999999, F, true},
+        {{"-sd", "6", fen, "more"}, 6, 99999999, F, false},
+        {{"-s", "6"}, 32, 30000, W, true},
+        {{"6", "-sd"}, 32, 30000, W, true},
     };
     for (const CommandLine& c : cases) {
         SetUp();
@@ -304,9 +322,9 @@ TEST_F(Commands, CommandLine) {
         argv.push_back(nullptr);
         applyCommandLine(int(argv.size()) - 1, argv.data());
         std::string what = c.args.empty() ? "(none)" : c.args[0] + std::string(c.args.size() > 1 ? " ..." : "");
-        EXPECT_EQ(sd, c.sd) << what;
-        EXPECT_EQ(ttime, c.ttime) << what;
-        EXPECT_EQ(engine, c.engine) << what;
+        EXPECT_EQ(session.sd, c.sd) << what;
+        EXPECT_EQ(session.ttime, c.ttime) << what;
+        EXPECT_EQ(session.state, c.state) << what;
         EXPECT_EQ(count == 0 && flags == 960, c.startPosition) << what;
     }
 }
@@ -319,12 +337,12 @@ TEST_F(Commands, NewInAnalyzeModeKeepsThePlacementKeyExact) {
     ASSERT_TRUE(setFen(OTHER_FEN));
     Bitboard pieces = colorb[0] | colorb[1];
     hashDB[123] = hashDP[456] = 1;
-    analyze = 1;
-    EXPECT_EQ(run("new\n"), CMD_DONE);
+    session.state = State::ANALYZE;
+    EXPECT_TRUE(run("new\n"));
     EXPECT_NE(hashxor[0], keys[0]);
     EXPECT_NE(colorb[0] | colorb[1], pieces);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(analyze, 1);
+    EXPECT_EQ(session.state, State::ANALYZE);
     EXPECT_EQ(hashb, placementHash());
     EXPECT_EQ(hashDB[123], 0u);
     EXPECT_EQ(hashDP[456], 0u);

@@ -208,9 +208,9 @@ TEST(Display, MovesAndVariation) {
     pvlength[0] = 2;
     testing::internal::CaptureStdout();
     displaypv();
-    pon = under;
+    session.pon = under;
     displaypv();
-    pon = 0;
+    session.pon = 0;
     pvlength[0] = 0;
     displaypv();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "e7e8q e1d2 (e7e8n) e7e8q e1d2 ");

@@ -262,7 +262,7 @@ TEST(Pondering, PositionCommandsWaitForTheSearch) {
             PonderGame g;
             ASSERT_TRUE(startPondering(e, &g)) << p.name;
             std::size_t mark = endOfLastLine(e.out);
-            e.send(std::string("nopost\nsetboard ") + BLACK_FORCED + "\n");
+            e.send(std::string("nopost\nsetboard ") + BLACK_FORCED + "\ngo\n");
             EXPECT_TRUE(e.waitForPrefix("1/2-1/2 {Insufficient material}")) << p.name << "\n" << e.out;
             std::vector<std::string> after = linesSince(e.out, mark);
             EXPECT_NE(std::find(after.begin(), after.end(), "1. ... a1b2"), after.end()) << p.name << "\n" << e.out;
@@ -271,12 +271,12 @@ TEST(Pondering, PositionCommandsWaitForTheSearch) {
             EXPECT_EQ(r.status, 0) << p.name;
         }
         {
-            // The engine's own move is taken back, so it is to move again and searches anew.
+            // The engine's own move is taken back; told to move again, it searches anew.
             EngineProcess e(p.path);
             PonderGame g;
             ASSERT_TRUE(startPondering(e, &g)) << p.name;
             std::size_t mark = endOfLastLine(e.out);
-            e.send("sd 2\nundo\n");
+            e.send("sd 2\nundo\ngo\n");
             EXPECT_TRUE(e.waitForPrefix("1. ... ")) << p.name;
             EXPECT_EQ(countLines(linesSince(e.out, mark), isFreshStart), 1) << p.name << "\n" << e.out;
             EngineProcess::Result r = e.finish();
@@ -290,7 +290,7 @@ TEST(Pondering, PositionCommandsWaitForTheSearch) {
 TEST(Pondering, NotWhenTheReplyEndsTheGame) {
     for (const Program& p : programs()) {
         EngineProcess e(p.path);
-        e.send("hard\npost\nsd 3\nsetboard k7/8/1K6/8/8/8/8/7R b - - 0 1\n");
+        e.send("hard\npost\nsd 3\nsetboard k7/8/1K6/8/8/8/8/7R b - - 0 1\ngo\n");
         std::string line;
         ASSERT_TRUE(e.waitForPrefix("1. ... ", &line)) << p.name;
         EXPECT_EQ(line, "1. ... a8b8");
@@ -370,21 +370,24 @@ TEST(NewGame, KeepsTheSettings) {
     }
 }
 
-// An analysis prints its thinking lines and announces nothing; a mate found ends it, and the
-// engine waits for input with the position unchanged.
+// An analysis prints its thinking lines and announces nothing; a mate found is searched on,
+// deeper, as an interface that asks for a depth waits for it, and the position stays.
 TEST(AnalyzeMode, MateInOne) {
     for (const Program& p : analysisPrograms()) {
         EngineProcess e(p.path);
         e.send(std::string("post\nsetboard ") + SCHOLAR + "\nanalyze\n");
-        ASSERT_TRUE(e.waitForLine(isThinkingLine)) << p.name;
+        ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l.compare(0, 3, " 6 ") == 0; })) << p.name;
         e.send("exit\nh5f7\n");
         EngineProcess::Result r = e.finish();
         std::vector<std::string> lines = splitLines(r.out);
-        ASSERT_EQ(lines.size(), 2u) << p.name << "\n" << r.out;
-        EXPECT_TRUE(isThinkingLine(lines[0])) << lines[0];
-        EXPECT_EQ(lines[0].substr(0, 9), " 1 31999 ") << p.name;
-        EXPECT_EQ(lines[0].substr(lines[0].size() - 7), "  h5f7 ") << p.name;
-        EXPECT_EQ(lines[1], "1-0 {White mates}") << p.name;
+        ASSERT_GE(lines.size(), 7u) << p.name << "\n" << r.out;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_TRUE(isThinkingLine(lines[i])) << lines[i];
+            EXPECT_EQ(lines[i].substr(3, 6), "31999 ") << p.name << ": " << lines[i];
+            EXPECT_EQ(lines[i].substr(lines[i].size() - 7), "  h5f7 ") << p.name;
+        }
+        EXPECT_EQ(lines[0].substr(0, 3), " 1 ") << p.name;
+        EXPECT_EQ(lines.back(), "1-0 {White mates}") << p.name;
         EXPECT_EQ(r.err, "") << p.name;
         EXPECT_EQ(r.status, 0) << p.name;
     }

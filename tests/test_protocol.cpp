@@ -39,7 +39,8 @@ const std::string FEATURES_ANALYSIS =
     "feature setboard=1 myname=\"Mirefold 5.3.0 ZQ\" colors=0 analyze=1 reuse=0 setboard=1 ping=1 done=1\n";
 constexpr const char* FEATURES_PLAIN = "feature setboard=1 myname=\"Mirefold 5.3.0\" colors=0 analyze=0 ping=1 done=1\n";
 const std::string OPTION_FEATURES =
-    "feature memory=1 option=\"OwnBook -check 1\" option=\"BookFile -string <default>\" option=\"MultiPV -spin 1 1 8\" "
+    "feature variants=\"normal\" sigint=0 sigterm=0 nps=0 memory=1 option=\"OwnBook -check 1\" "
+    "option=\"BookFile -file <default>\" option=\"MultiPV -spin 1 1 8\" "
     "option=\"Clear Hash -button\" option=\"Skill Level -spin 20 0 20\" option=\"UCI_LimitStrength -check 0\" "
     "option=\"UCI_Elo -spin 2500 1350 2500\" done=1\n";
 
@@ -69,6 +70,14 @@ const Transcript transcripts[] = {
     {"unknown commands echo their line end", BOTH, {},
      "white\nblack\nedit\n",
      "UNKNOWN COMMAND: white\n\nUNKNOWN COMMAND: black\n\nUNKNOWN COMMAND: edit\n\n", ""},
+    // Commands are whole words: only "st" still takes a longer word ("stop") as itself.
+    {"commands are words", BOTH, {}, "leve\ngoodbye\nxboardx\nsdfoo 3\nforce\nstop\n",
+     "UNKNOWN COMMAND: leve\n\nUNKNOWN COMMAND: goodbye\n\nUNKNOWN COMMAND: xboardx\n\nUNKNOWN COMMAND: sdfoo 3\n\n", ""},
+    // An interface is answered in the protocol's error form, one line each.
+    {"unknown commands in an interface's session", ANALYSIS, {}, "xboard\nprotover 2\nwhite\nedit\n.x\n",
+     FEATURES_ANALYSIS.substr(0, FEATURES_ANALYSIS.size() - 8) + OPTION_FEATURES.substr(7) +
+         "Error (unknown command): white\nError (unknown command): edit\nError (unknown command): .x\n",
+     ""},
     {"ping is answered after the lines before it", BOTH, {}, "ping 1\nforce\ne2e5\nping 2\n?\nping 3\n",
      "pong 1\nIllegal move: e2e5\n\npong 2\npong 3\n", ""},
     {"analyze mode commands are unknown in the plain edition", PLAIN, {}, "analyze\n.\nexit\n",
@@ -78,13 +87,18 @@ const Transcript transcripts[] = {
      "e2e5\nO-O\nKe2\ne2-e4\n", "Illegal move: e2e5\n\nIllegal move: Kg1\nIllegal move: Ke2\n\nIllegal move: e2-e4\n\n", ""},
     {"settings and ignored commands print nothing", BOTH, {},
      "force\nresult 1-0 {White mates}\notim 100\ndraw\nstop\nhint\ncomputer\nprotover 1\naccepted setboard\n"
-     "random\nrating 2000 1800\nname Some One\nst 10\nsd 3\nsd\ntime 500\ntime\nlevel 40 5 0\nleve\npost\nnopost\n"
+     "random\nrating 2000 1800\nname Some One\nst 10\nsd 3\nsd\ntime 500\ntime\nlevel 40 5 0\npost\nnopost\n"
      "easy\nhard\neasy\n",
      "", ""},
     {"go in force mode plays the side to move", BOTH, {},
      std::string("nopost\nforce\nsetboard ") + WHITE_FORCED + "\ngo\n", FORCED_REPLY, ""},
-    {"setboard keeps the engine's colour", BOTH, {}, std::string("nopost\nsetboard ") + BLACK_FORCED + "\n",
+    // A set-up position waits for "go" or a move, whoever is to move in it.
+    {"a set-up position waits for go", BOTH, {}, std::string("nopost\nsetboard ") + BLACK_FORCED + "\nping 1\n",
+     "pong 1\n", ""},
+    {"a set-up position, then go", BOTH, {}, std::string("nopost\nsetboard ") + BLACK_FORCED + "\ngo\n",
      FORCED_REPLY, ""},
+    {"a take-back waits for go", BOTH, {}, "nopost\nsd 1\nforce\ne2e4\ne7e5\ngo\nundo\nping 1\n",
+     "2. ... f1c4\npong 1\n", ""},
     {"result leaves the engine in force mode", BOTH, {},
      std::string("nopost\nresult 1-0 {White resigns}\nsetboard ") + BLACK_FORCED + "\n", "", ""},
     {"a whole game in force mode", BOTH, {}, "force\nf2f3\ne7e5\ng2g4\nd8h4\n", "0-1 {Black mates}\n", ""},
@@ -105,8 +119,15 @@ const Transcript transcripts[] = {
      "force\ne2e4\nremove\ne7e5\nundo\nundo\nundo\nundo\ne2e4\n", "", ""},
     {"nothing is taken back below a set-up position", BOTH, {},
      "force\nsetboard 4k3/4p3/8/8/8/8/8/4K3 b - - 0 1\nundo\nremove\ne7e5\n", "", ""},
-    {"a rejected setboard keeps the game", BOTH, {}, "force\ne2e4\nsetboard xyz\nsetboard\ne7e5\n",
-     "tellusererror Illegal position: xyz\ntellusererror Illegal position: \n", ""},
+    // After a refused position every move is illegal and nothing is played until the next
+    // position or new game.
+    {"a rejected setboard refuses moves until the next position", BOTH, {},
+     std::string("nopost\nforce\ne2e4\nsetboard xyz\nsetboard\ne7e5\nst 0.2\ngo\nping 1\nsetboard ") + WHITE_FORCED + "\ngo\n",
+     std::string("tellusererror Illegal position: xyz\ntellusererror Illegal position: \nIllegal move: e7e5\n\npong 1\n") +
+         "1. ... a1b2\n1/2-1/2 {Insufficient material}\n",
+     ""},
+    {"a rejected setboard, then new", BOTH, {}, "nopost\nsetboard 4k3/8/8/8/8/8/8/4K2P w - - 0 1\ne2e4\nnew\nsd 1\ne2e4\n",
+     "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K2P w - - 0 1\nIllegal move: e2e4\n\n1. ... e7e6\n", ""},
     // Past the last ply the stacks hold, the record keeps the plies the draw rules need and
     // the game goes on, for the engine too, pondering included.
     {"moves past the record's length", BOTH, {},
@@ -133,11 +154,14 @@ const Transcript transcripts[] = {
      std::string("nopost\nsetboard ") + SCHOLAR + "\nanalyze\nnew\ne2e4\nexit\ne7e5\nh5f7\n",
      "Illegal move: h5f7\n\n", ""},
     // Bad input while analysing: nothing below the set-up ply is taken back, an empty board and
-    // an illegal move are refused with their messages, and the analysis goes on.
+    // an illegal move are refused with their messages, and the analysis goes on; after the
+    // refused position no move is taken.
     {"bad input while analysing", ANALYSIS, {},
      "nopost\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\nanalyze\nundo\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\ne2e4\n"
      "a1a8\nexit\ne8d7\nping 9\n",
-     "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\nIllegal move: e2e4\n\npong 9\n", ""},
+     "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\nIllegal move: e2e4\n\nIllegal move: a1a8\n\n"
+     "Illegal move: e8d7\n\npong 9\n",
+     ""},
     // A mate played while analysing is not announced; the mated side has nothing to analyse,
     // and the engine waits for input.
     {"analysis without a legal move", ANALYSIS, {},
@@ -168,7 +192,7 @@ TEST(Transcripts, SameSearchesEverywhere) {
         "post\nsd 4\nd2d4\n",
         "post\nsd 5\nforce\nsetboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo\n",
         "post\nsd 8\nforce\nsetboard 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo\n",
-        std::string("post\nsd 3\nsetboard ") + BLACK_FORCED + "\n",
+        std::string("post\nsd 3\nsetboard ") + BLACK_FORCED + "\ngo\n",
         std::string("post\nsetboard ") + SCHOLAR + "\ngo\n",
     };
     std::vector<Program> all = programs();

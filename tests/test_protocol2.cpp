@@ -95,7 +95,8 @@ TEST(Protocol2, Transcripts) {
 TEST(Protocol2, Options) {
     EngineProcess::Result r = runEngine(MIREFOLD_PLAIN_PATH, "protover 2\n");
     EXPECT_EQ(r.out,
-              "feature memory=1 option=\"OwnBook -check 1\" option=\"BookFile -string <default>\" "
+              "feature variants=\"normal\" sigint=0 sigterm=0 nps=0 memory=1 option=\"OwnBook -check 1\" "
+              "option=\"BookFile -file <default>\" "
               "option=\"MultiPV -spin 1 1 8\" option=\"Clear Hash -button\" option=\"Skill Level -spin 20 0 20\" "
               "option=\"UCI_LimitStrength -check 0\" option=\"UCI_Elo -spin 2500 1350 2500\" done=1\n");
     r = runEngine(MIREFOLD_PLAIN_PATH,
@@ -214,14 +215,14 @@ class OwnClock : public SearchState {
 protected:
     void TearDown() override {
         clockSource = wallClock;
-        protover = 0;
-        ttime = 30000;
+        session.protover = 0;
+        session.ttime = 30000;
         SearchState::TearDown();
     }
-    static Outcome line(const char* text) {
+    static bool line(const char* text) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "%s", text);
-        return protV2(buf);
+        return dispatch(buf);
     }
 };
 
@@ -234,20 +235,20 @@ TEST_F(OwnClock, LevelSetsTheClockAndTheEngineKeepsIt) {
     clockSource = stoppedClock;  // no time passes: only the increment and the controls count
     set("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     line("level 2 1 1\n");
-    EXPECT_EQ(ttime, 30000);
+    EXPECT_EQ(session.ttime, 30000);
     line("protover 2\n");
     line("level 0 1 1\n");
-    EXPECT_EQ(ttime, 6000);
-    EXPECT_EQ(incms, 1000);
-    run(2, ttime);
-    EXPECT_EQ(ttime, 6100);
+    EXPECT_EQ(session.ttime, 6000);
+    EXPECT_EQ(session.incms, 1000);
+    run(2, session.ttime);
+    EXPECT_EQ(session.ttime, 6100);
     line("level 2 0:30 0\n");  // two moves in 30 s
-    EXPECT_EQ(ttime, 3000);
+    EXPECT_EQ(session.ttime, 3000);
     set("4k3/8/8/8/8/8/4P3/4K3 w - - 0 2");  // move 2: its end is the end of the control
-    run(2, ttime);
-    EXPECT_EQ(ttime, 6000);
+    run(2, session.ttime);
+    EXPECT_EQ(session.ttime, 6000);
     line("time 500\n");
-    EXPECT_EQ(ttime, 500);
+    EXPECT_EQ(session.ttime, 500);
 }
 
 // "level" reads its base up to the next blank and an increment only where there is one.
@@ -262,11 +263,11 @@ TEST_F(OwnClock, LevelFields) {
         {"level 0 1 1\n", 0, 1, 1000},
     };
     for (const auto& c : cases) {
-        incms = 2000;
+        session.incms = 2000;
         line(c.line);
-        EXPECT_EQ(mps, c.mps) << c.line;
-        EXPECT_EQ(base, c.base) << c.line;
-        EXPECT_EQ(incms, c.incms) << c.line;
+        EXPECT_EQ(session.mps, c.mps) << c.line;
+        EXPECT_EQ(session.base, c.base) << c.line;
+        EXPECT_EQ(session.incms, c.incms) << c.line;
     }
 }
 

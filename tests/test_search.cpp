@@ -388,7 +388,7 @@ TEST_F(Search, NothingToPlay) {
         {"6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", WHITE_MATED},
         {"3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", BLACK_MATED},
     };
-    post = 1;
+    session.post = 1;
     for (const Case& t : cases) {
         set(t.fen);
         BoardState before = BoardState::now();
@@ -401,7 +401,7 @@ TEST_F(Search, NothingToPlay) {
 
 TEST_F(Search, ThinkingAndReportLines) {
     set("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
-    post = 1;
+    session.post = 1;
     std::string out;
     run(4, UNLIMITED, &out);
     std::vector<std::string> lines = test::splitLines(out);
@@ -460,7 +460,7 @@ class FixedTime : public Search {
 protected:
     void TearDown() override {
         clockSource = wallClock;
-        stime = 0;
+        session.stime = 0;
         Search::TearDown();
     }
 };
@@ -472,7 +472,7 @@ TEST_F(FixedTime, UsesNearlyAllOfTheTimePerMove) {
     fakeNow = 1000000;
     fakeStep = 100;  // 100 ms per reading of the clock, about one reading per 65536 nodes
     clockSource = steppingClock;
-    stime = 2000;
+    session.stime = 2000;
     std::string out;
     int r = run(40, 30000, &out);
     const std::uint64_t used = fakeNow - starttime;

@@ -273,7 +273,7 @@ TEST_F(SearchRules, PrincipalVariations) {
     for (const Case& t : cases) {
         SetUp();
         set(t.fen);
-        post = 1;
+        session.post = 1;
         std::string out;
         run(t.depth, test::UNLIMITED, &out);
         std::vector<std::string> lines = test::splitLines(out);
@@ -326,8 +326,8 @@ TEST_F(DriverClock, HalfTheSoftLimitEndsTheIterations) {
 // previous one's score and move stand. One cut off after its first move counted is kept.
 TEST_F(DriverClock, AbortedIterations) {
     step = 10000;
-    incms = 1000000;
-    post = 1;
+    session.incms = 1000000;
+    session.post = 1;
     struct Case {
         const char* fen;
         int iterations, score;

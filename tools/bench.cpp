@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
     }
     clearSearchState();
     pollinput = 0;  // no input is read, so a pipe or a terminal cannot end a search early
-    post = 0;       // the driver's move lines stay, its thinking and report lines do not
-    mps = 0;
-    incms = 0;
+    session.post = 0;  // the driver's move lines stay, its thinking and report lines do not
+    session.mps = 0;
+    session.incms = 0;
 
     std::uint64_t total = 0;
     const std::uint64_t start = getTime();
