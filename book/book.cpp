@@ -5,6 +5,9 @@
 // engine, move lines beginning with '1' hold the moves as "1.e4 e5 2.Nf3 Nc6 ...".
 #include "book/book.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,13 +87,15 @@ int readLineMove(char* text, int c, bool* inStep) {
         return 0;
     }
     int m = parseMove(text, c, 0);
-    if (m == 0) std::fprintf(stderr, "Illegal move: %s\n", text);
-    if (m < 0 && xboardmessages) std::printf("UNKNOWN COMMAND: %s\n", text);
+    // Text that is no move at all is reported as an illegal one is: on standard error, where the
+    // interface takes nothing for the engine's words.
+    if (m <= 0) std::fprintf(stderr, "Illegal move: %s\n", text);
     if (m <= 0 || !*inStep || c != onmove) {
         *inStep = false;
         return 0;
     }
-    execMove(m);
+    // Only the moves are wanted: a book game that ends in mate is no game to announce.
+    recordMove(m);
     ++loadmoves;
     return m;
 }
@@ -120,7 +125,50 @@ void readMoveLine(const char* line, int g) {
         bkflag[g] = NOTINPLAY;
 }
 
+// The file at path opened for reading when it can be a book, else nullptr and *check says why.
+// Its kind and size are told by stat, so that a FIFO or a device is never opened.
+std::FILE* openBook(const char* path, BookFileCheck* check) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        // A size that does not fit the program's stat (a 32-bit build) is over the limit too.
+        *check = errno == EOVERFLOW ? BookFileCheck::TOO_LARGE : BookFileCheck::UNREADABLE;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *check = BookFileCheck::NOT_REGULAR;
+        return nullptr;
+    }
+    if (st.st_size > BOOKBYTES) {
+        *check = BookFileCheck::TOO_LARGE;
+        return nullptr;
+    }
+    std::FILE* f = std::fopen(path, "r");
+    *check = f ? BookFileCheck::READABLE : BookFileCheck::UNREADABLE;
+    return f;
+}
+
+// One line of f into line as fgets(line, LINEREAD, f) reads it: at most LINEREAD - 1 characters,
+// the line end included. Returns the characters taken from the file (NUL bytes count too), 0
+// at its end or on a read error.
+int readLine(std::FILE* f, char* line) {
+    int n = 0;
+    while (n < LINEREAD - 1) {
+        int ch = std::getc(f);
+        if (ch == EOF) break;
+        line[n++] = char(ch);
+        if (ch == '\n') break;
+    }
+    line[n] = '\0';
+    return std::ferror(f) ? 0 : n;
+}
+
 }  // namespace
+
+BookFileCheck checkBookFile(const char* path) {
+    BookFileCheck check;
+    if (std::FILE* f = openBook(path, &check)) std::fclose(f);
+    return check;
+}
 
 void _readbook(const char* name) {
     book = 0;
@@ -129,10 +177,15 @@ void _readbook(const char* name) {
     for (int g = 0; g < BOOKLINES; g++) bkflag[g] = NOTINPLAY;
 
     int g = 0;
-    if (std::FILE* f = name ? std::fopen(name, "r") : nullptr) {
+    BookFileCheck check;
+    if (std::FILE* f = name ? openBook(name, &check) : nullptr) {
         char line[LINEBUF];
-        // fgets fails on a read error too (a directory opens but cannot be read), ending the loop.
-        while (g < BOOKLINES && std::fgets(line, LINEREAD, f)) {
+        // A file that grows while it is read is read no further than the line that reaches the limit.
+        long taken = 0;
+        while (g < BOOKLINES && taken < BOOKBYTES) {
+            int n = readLine(f, line);
+            if (n == 0) break;
+            taken += n;
             if (line[0] == '[')
                 readTagLine(line, g);
             else if (line[0] == '1')

@@ -5,16 +5,25 @@ namespace mirefold {
 
 inline constexpr int BOOKLINES = 1024, BOOKPLIES = 32;
 inline constexpr char bookFile[] = "mirebook.pgn";
+// The largest book file: its 1024 games take well under a MiB, even with full tag sections.
+inline constexpr long BOOKBYTES = 4L << 20;
 
 extern int bkmove[BOOKLINES * BOOKPLIES];
 extern int bkflag[BOOKLINES];  // 0/1 engine's colour in that game, 2 not in play
 extern int bkcount[3];
 extern int book;               // 1 while the book is in use
 
+// What a file is as a book: one to read, or why it is refused. A book is a regular file of at
+// most BOOKBYTES that opens for reading; anything else (a directory, a device, a FIFO) is
+// never opened.
+enum class BookFileCheck { READABLE, UNREADABLE, NOT_REGULAR, TOO_LARGE };
+BookFileCheck checkBookFile(const char* path);
+
 // The book to read when the user names none: mirebook.pgn in the working directory, else the
 // installed one found from the program's location, else (no file) mirebook.pgn.
 const char* defaultBookPath();
-// Loads the book; leaves the initial position set up.
+// Loads the book (nothing when the file is refused, nothing past its first BOOKBYTES bytes);
+// prints nothing on standard output. Leaves the initial position set up.
 void _readbook(const char* name);
 // The book as the last load left it, without reading the file again, and the initial position:
 // the same tables, position and ordering tables as a new load of an unchanged file gives.

@@ -15,12 +15,8 @@ namespace mirefold {
 
 namespace {
 
-bool readable(const char* path) {
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
+// A place that holds something other than a book (a FIFO, a directory) is passed over.
+bool readable(const char* path) { return checkBookFile(path) == BookFileCheck::READABLE; }
 
 char installed[4096];
 

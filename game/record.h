@@ -17,9 +17,9 @@ enum GameResult : int {
     BLACK_MATED = 6,
 };
 
-// 1, the default: execMove prints the result line of a game that ends, and the book loader
-// names unreadable book moves on standard output. The UCI front end sets 0: there the
-// interface judges the game, and nothing but protocol lines may reach standard output.
+// 1, the default: execMove prints the result line of a game that ends. The UCI front end sets
+// 0: there the interface judges the game, and nothing but protocol lines may reach standard
+// output.
 extern int xboardmessages;
 // 1 while analysing: mates and stalemates are left to the interface (draw lines still print).
 extern int quietmates;

@@ -80,6 +80,24 @@ const char* apply(const Option& o) {
     return nullptr;
 }
 
+// What is wrong with the book BookFile names, nullptr when nothing.
+const char* bookFileMessage() {
+    switch (checkBookFile(bookfile)) {
+    case BookFileCheck::READABLE: return nullptr;
+    case BookFileCheck::UNREADABLE:
+        std::snprintf(message, sizeof message, "BookFile: cannot read %s; no book is used until it can be", bookfile);
+        break;
+    case BookFileCheck::NOT_REGULAR:
+        std::snprintf(message, sizeof message, "BookFile: %s is not a regular file; no book is used", bookfile);
+        break;
+    case BookFileCheck::TOO_LARGE:
+        std::snprintf(message, sizeof message, "BookFile: %s is larger than %ld MiB; no book is used", bookfile,
+                      BOOKBYTES >> 20);
+        break;
+    }
+    return message;
+}
+
 }  // namespace
 
 const Option optionTable[] = {
@@ -136,12 +154,7 @@ const char* setOption(std::string_view name, std::string_view text, bool* known)
             text.copy(bookfile, text.size());
             bookfile[text.size()] = 0;
             bookChanged = true;
-            if (!bookReadable()) {
-                std::snprintf(message, sizeof message, "BookFile: cannot read %s; no book is used until it can be",
-                              bookfile);
-                return message;
-            }
-            return nullptr;
+            return bookfile[0] ? bookFileMessage() : nullptr;
         case OptionType::BUTTON: return apply(o);
         }
     }
@@ -151,15 +164,7 @@ const char* setOption(std::string_view name, std::string_view text, bool* known)
 
 const char* bookPath() { return bookfile[0] ? bookfile : defaultBookPath(); }
 
-bool bookReadable() {
-    if (!bookfile[0]) return true;
-    std::FILE* f = std::fopen(bookfile, "r");
-    if (!f) return false;
-    // A directory opens, but reading it fails.
-    bool ok = std::fgetc(f) != EOF || !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
+bool bookReadable() { return !bookfile[0] || checkBookFile(bookfile) == BookFileCheck::READABLE; }
 
 int strengthLevel() { return limitstrength ? skillForElo(elo) : skill; }
 

@@ -38,7 +38,8 @@ const char* setOption(std::string_view name, std::string_view value, bool* known
 
 // The book to read: the one named by BookFile, else the default one.
 const char* bookPath();
-// A named book that cannot be read, reported (false); true when there is none or it is readable.
+// False when BookFile names a file that is no book to read (missing, unreadable, not a regular
+// file, too large); true when it names none or a readable book. Never opens a FIFO or device.
 bool bookReadable();
 // Set when BookFile has changed since the book was last read.
 extern bool bookChanged;

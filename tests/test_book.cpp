@@ -49,6 +49,27 @@ class BookLoad : public test::BookState {};
 class BookChoice : public test::BookState {};
 class ShippedBook : public test::BookState {};
 
+// A book of exactly size bytes: blank lines, then a white line of four plies at its very end.
+std::string paddedBook(long size) {
+    const std::string line = std::string("[White \"Mirefold\"]\n") + fourPlies;
+    return std::string(std::size_t(size) - line.size(), '\n') + line;
+}
+
+// Bytes of no text format (an image's header, bytes from 128 up, NULs), in lines beginning
+// with '1' as move lines do.
+std::string binaryBook() {
+    std::string text("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 64; i++) {
+        text += "1.";
+        for (int j = 0; j < 6; j++) text += char(128 + (i * 7 + j * 13) % 128);
+        text += ' ';
+        text += char(0x80 + i);
+        text += char(i % 3 ? 0 : 0xFF);
+        text += "\n";
+    }
+    return text;
+}
+
 const char* const bookKibitz = "\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n";
 
 }  // namespace
@@ -130,28 +151,29 @@ TEST_F(BookLoad, LongLineKeepsItsFirst32Plies) {
     EXPECT_EQ(bkflag[0], 2);
 }
 
+// Illegal moves and text that is no move are named on standard error: nothing of the file
+// reaches standard output, where the interface would read it as the engine's words.
 TEST_F(BookLoad, BadMovesAreReportedAndEndTheLine) {
     struct Case {
         const char* line;
-        const char* out;
         const char* err;
         std::vector<const char*> kept;
     };
     const Case cases[] = {
-        {"1.e4 e5 2.Qxx Nc6 *\n", "UNKNOWN COMMAND: Qxx\n", "", {"e2e4", "e7e5"}},
-        {"1.e4 e5 2.Ke3 Nc6 *\n", "", "Illegal move: Ke3\n", {"e2e4", "e7e5"}},
-        {"1.e4 O-O *\n", "", "Illegal move: Kg8\n", {"e2e4"}},  // castling text as rewritten
+        {"1.e4 e5 2.Qxx Nc6 *\n", "Illegal move: Qxx\n", {"e2e4", "e7e5"}},
+        {"1.e4 e5 2.Ke3 Nc6 *\n", "Illegal move: Ke3\n", {"e2e4", "e7e5"}},
+        {"1.e4 O-O *\n", "Illegal move: Kg8\n", {"e2e4"}},  // castling text as rewritten
         // Later moves are still read, in the position that stopped at the failed move.
-        {"1.e4 e5 2.Qxx e4 *\n", "UNKNOWN COMMAND: Qxx\n", "Illegal move: e4\n", {"e2e4", "e7e5"}},
-        {"1.e4 e5 2.Qxx Nc6 3.Kxx Nf6 *\n", "UNKNOWN COMMAND: Qxx\nUNKNOWN COMMAND: Kxx\n", "", {"e2e4", "e7e5"}},
+        {"1.e4 e5 2.Qxx e4 *\n", "Illegal move: Qxx\nIllegal move: e4\n", {"e2e4", "e7e5"}},
+        {"1.e4 e5 2.Qxx Nc6 3.Kxx Nf6 *\n", "Illegal move: Qxx\nIllegal move: Kxx\n", {"e2e4", "e7e5"}},
         // A result after black's move is read as a black move.
-        {"1.e4 e5 2.Nf3 0-1\n", "UNKNOWN COMMAND: 0-1\n", "", {"e2e4", "e7e5", "g1f3"}},
+        {"1.e4 e5 2.Nf3 0-1\n", "Illegal move: 0-1\n", {"e2e4", "e7e5", "g1f3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const std::vector<int> kept = lineWords(c.kept);
         test::Loaded l = loadBookText("bad.pgn", std::string("[White \"Mirefold\"]\n") + c.line);
-        EXPECT_EQ(l.out, c.out);
+        EXPECT_EQ(l.out, "");
         EXPECT_EQ(l.err, c.err);
         EXPECT_EQ(bookLine(0), kept);
         EXPECT_EQ(bkflag[0], 0);
@@ -165,8 +187,8 @@ TEST_F(BookLoad, NoMoveIsPlayedAfterAFailedOne) {
     const std::vector<int> words = lineWords({"e2e4", "e7e5"});
     for (int p = 0; p < 8; p++) mstack[p] = 0xDEADull;
     test::Loaded l = loadBookText("frozen.pgn", "[White \"Mirefold\"]\n1.e4 e5 2.Qxx Nc6 3.Nf3 Nf6 *\n");
-    EXPECT_EQ(l.out, "UNKNOWN COMMAND: Qxx\n");
-    EXPECT_EQ(l.err, "");
+    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.err, "Illegal move: Qxx\n");
     EXPECT_EQ(int(mstack[0] >> 42), words[0]);
     EXPECT_EQ(int(mstack[1] >> 42), words[1]);
     for (int p = 2; p < 8; p++) EXPECT_EQ(mstack[p], 0xDEADull) << "ply " << p;
@@ -201,9 +223,12 @@ TEST_F(BookLoad, MoveNumberWithoutMoveText) {
     }
 }
 
-TEST_F(BookLoad, LinesThatReachTheEndOfAGamePrintTheResult) {
+// A book game is replayed for its moves only: its end is announced neither under xboard, where
+// the result line would end the real game, nor anywhere else.
+TEST_F(BookLoad, LinesThatReachTheEndOfAGamePrintNothing) {
     test::Loaded l = loadBookText("mate.pgn", "[Black \"Mirefold\"]\n1.f3 e5 2.g4 Qh4 *\n");
-    EXPECT_EQ(l.out, "0-1 {Black mates}\n");
+    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.err, "");
     EXPECT_EQ(bookLine(0).size(), 4u);
     expectInitialPosition();
 }
@@ -230,7 +255,8 @@ TEST_F(BookLoad, FileLimits) {
 TEST_F(BookLoad, MissingAndBrokenFiles) {
     const std::string dir = test::bookTempDir() + "/a-directory";
     mkdir(dir.c_str(), 0755);
-    for (const std::string& path : {test::bookTempDir() + "/no-such-book.pgn", dir}) {
+    const std::string tooLarge = test::writeBookFile("too-large.pgn", paddedBook(BOOKBYTES + 1));
+    for (const std::string& path : {test::bookTempDir() + "/no-such-book.pgn", dir, tooLarge}) {
         SCOPED_TRACE(path);
         loadBookText("good.pgn", std::string("[White \"Mirefold\"]\n") + fourPlies);
         ASSERT_EQ(book, 1);
@@ -246,6 +272,45 @@ TEST_F(BookLoad, MissingAndBrokenFiles) {
         EXPECT_EQ(session.sd, 3);
         expectInitialPosition();
     }
+}
+
+// A book is a regular file of at most BOOKBYTES; what is no book is told apart, and never opened.
+TEST_F(BookLoad, WhatIsABookFile) {
+    const std::string dir = test::bookTempDir() + "/a-directory";
+    mkdir(dir.c_str(), 0755);
+    struct Case {
+        std::string path;
+        BookFileCheck check;
+    };
+    const Case cases[] = {
+        {test::writeBookFile("at-limit.pgn", paddedBook(BOOKBYTES)), BookFileCheck::READABLE},
+        {test::writeBookFile("empty.pgn", ""), BookFileCheck::READABLE},
+        {test::writeBookFile("over-limit.pgn", paddedBook(BOOKBYTES + 1)), BookFileCheck::TOO_LARGE},
+        {test::bookTempDir() + "/no-such-book.pgn", BookFileCheck::UNREADABLE},
+        {dir, BookFileCheck::NOT_REGULAR},
+        {"/dev/null", BookFileCheck::NOT_REGULAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(checkBookFile(c.path.c_str()), c.check);
+    }
+    // The file at the limit is read to its end: the line after the padding is in the book.
+    test::Loaded l = loadBook(cases[0].path);
+    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.err, "");
+    EXPECT_EQ(bkcount[0], 1);
+    EXPECT_EQ(bookLine(0), fourPlyWords());
+}
+
+// Bytes of no text format, in lines that begin like move lines, load as no book; what they
+// hold is named on standard error only.
+TEST_F(BookLoad, BinaryFileIsNoBook) {
+    test::Loaded l = loadBookText("binary.pgn", binaryBook());
+    EXPECT_EQ(l.out, "");
+    for (const std::string& line : test::splitLines(l.err)) EXPECT_EQ(line.rfind("Illegal move: ", 0), 0u) << line;
+    EXPECT_EQ(book, 0);
+    EXPECT_EQ(bkcount[0] + bkcount[1], 0);
+    expectInitialPosition();
 }
 
 TEST_F(BookLoad, TextOutsideTheFormatStaysInsideTheLine) {
@@ -292,7 +357,8 @@ TEST_F(BookLoad, LongLinesArriveInPieces) {
 
     // Bytes from 128 up in a move are no move.
     l = loadBookText("bytes.pgn", "[White \"Mirefold\"]\n1.\xff\xfe e5\n");
-    EXPECT_EQ(l.out, "UNKNOWN COMMAND: \xff\xfe\n");
+    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.err, "Illegal move: \xff\xfe\n");
     EXPECT_EQ(book, 0);
 }
 
@@ -450,6 +516,98 @@ TEST(BookPlay, SetboardSwitchesTheBookOffUntilNew) {
     EXPECT_EQ(e.out.substr(searched), std::string("1. ... e2e4\n") + bookKibitz);
     e.send("quit\n");
     EXPECT_EQ(e.finish().status, 0);
+}
+
+// ---- Book files named through the protocol ---------------------------------------------------
+
+namespace {
+
+// The engine's lines without the handshake's (feature, id and option lines), which name the
+// program and its settings.
+std::vector<std::string> answers(const std::string& out) {
+    std::vector<std::string> kept;
+    for (const std::string& l : test::splitLines(out))
+        if (l.rfind("feature ", 0) != 0 && l.rfind("id ", 0) != 0 && l.rfind("option name ", 0) != 0) kept.push_back(l);
+    return kept;
+}
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+// Whatever the book file holds, reading it puts nothing on standard output: not the result of a
+// book game that ends in mate, not the bytes of a file that holds no text. The book is read at
+// start-up (mirebook.pgn in the working directory, before the interface has said which protocol
+// it speaks), at xboard's "new" and at UCI's "ucinewgame".
+TEST(BookFileOption, TheFilesContentNeverReachesStandardOutput) {
+    struct Content {
+        const char* what;
+        std::string text;
+    };
+    const Content contents[] = {
+        {"a game that ends in mate", "[White \"Mirefold\"]\n1.f3 e5 2.g4 Qh4 *\n"},
+        {"binary bytes", binaryBook()},
+    };
+    struct Session {
+        const char* what;
+        bool inWorkdir;   // the file is the default book, else BookFile names it
+        std::string in;   // BOOK stands for the file's path
+        Lines out;
+    };
+    const Session sessions[] = {
+        {"xboard, at start-up", true, "xboard\nprotover 2\nping 1\n", {"pong 1"}},
+        {"xboard, at new", false, "xboard\nprotover 2\noption BookFile=BOOK\nnew\nping 1\n",
+         {"telluser BookFile: the book is read at the next new game", "pong 1"}},
+        {"UCI, at start-up", true, "uci\nisready\n", {"uciok", "readyok"}},
+        {"UCI, at ucinewgame", false, "uci\nsetoption name BookFile value BOOK\nucinewgame\nisready\n",
+         {"uciok", "readyok"}},
+    };
+    for (const Content& c : contents) {
+        const std::string path = test::writeBookFile("content.pgn", c.text);
+        for (const Session& s : sessions) {
+            SCOPED_TRACE(std::string(c.what) + "; " + s.what);
+            std::string in = s.in;
+            if (std::size_t at = in.find("BOOK"); at != std::string::npos) in.replace(at, 4, path);
+            test::EngineProcess::Result r = test::runEngine(MIREFOLD_PLAIN_PATH, in, {}, s.inWorkdir ? c.text : "");
+            EXPECT_EQ(answers(r.out), s.out) << r.out;
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+// A BookFile that is no book is refused as soon as it is named, and again at the next game,
+// without opening it: a FIFO would block the engine at its opening, /dev/zero would be read
+// for ever. The engine answers the next line at once.
+TEST(BookFileOption, FilesThatAreNoBookAreRefusedAtOnce) {
+    const std::string fifo = test::bookTempDir() + "/a-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string tooLarge = test::writeBookFile("too-large.pgn", paddedBook(BOOKBYTES + 1));
+    struct Case {
+        std::string path;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"/dev/zero", " is not a regular file"},
+        {fifo, " is not a regular file"},
+        {tooLarge, " is larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string refused = "BookFile: " + c.path + c.problem + "; no book is used";
+        const std::string notRead = "BookFile: cannot read " + c.path + "; no book is used";
+        {
+            test::EngineProcess e(MIREFOLD_PLAIN_PATH);
+            e.send("xboard\nprotover 2\noption BookFile=" + c.path + "\nnew\nping 1\n");
+            EXPECT_TRUE(e.waitForPrefix("pong 1", nullptr, 3000)) << e.out;
+            EXPECT_EQ(answers(e.out), (Lines{"tellusererror " + refused, "tellusererror " + notRead, "pong 1"}));
+        }
+        {
+            test::EngineProcess e(MIREFOLD_PLAIN_PATH);
+            e.send("uci\nsetoption name BookFile value " + c.path + "\nucinewgame\nisready\n");
+            EXPECT_TRUE(e.waitForPrefix("readyok", nullptr, 3000)) << e.out;
+            EXPECT_EQ(answers(e.out), (Lines{"uciok", "info string " + refused, "info string " + notRead, "readyok"}));
+        }
+    }
 }
 
 // ---- The shipped book -----------------------------------------------------------------------
