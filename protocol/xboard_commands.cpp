@@ -207,18 +207,19 @@ Outcome cmdNew(char*) {
     return Outcome::DONE;
 }
 
-// Both plies or none, never below the set-up position.
+// Both plies or none, never below the set-up position. With nothing to take back the engine
+// still waits as after any take-back: it was asked not to play on.
 Outcome cmdRemove(char*) {
-    if ((count & 0x3FF) - setupply < 2) return Outcome::REFUSED;
-    undo();
-    undo();
+    if ((count & 0x3FF) - setupply >= 2) {
+        undo();
+        undo();
+    }
     session.lastReply = 0;
     return Outcome::DONE;
 }
 
 Outcome cmdUndo(char*) {
-    if ((count & 0x3FF) <= setupply) return Outcome::REFUSED;
-    undo();
+    if ((count & 0x3FF) > setupply) undo();
     session.lastReply = 0;
     return Outcome::DONE;
 }
@@ -230,7 +231,8 @@ Outcome cmdNothing(char*) { return Outcome::DONE; }
 Outcome cmdGo(char*) { return session.positionRejected ? Outcome::REFUSED : Outcome::DONE; }
 
 // A rejected position leaves the board as it was, but no move is taken on it until the next
-// new game or accepted position; the message names the FEN as received.
+// new game or accepted position, and the engine waits as after any set-up; the message names
+// the FEN as received.
 Outcome cmdSetboard(char* line) {
     const char* fen = argument(line, 9);
     session.lastReply = 0;
@@ -242,7 +244,7 @@ Outcome cmdSetboard(char* line) {
     session.positionRejected = true;
     std::size_t n = std::strcspn(fen, "\r\n");
     std::printf("tellusererror Illegal position: %.*s\n", int(n), fen);
-    return Outcome::REFUSED;
+    return Outcome::DONE;
 }
 
 // Analysis has its own depth limit: the game's "sd" is kept for the games after "exit".

@@ -107,13 +107,7 @@ int mainLoop() {
         if (quit) return 0;
 
         switch (session.state) {
-        case State::ENGINE_TO_MOVE:
-            // Nothing is played from a refused position.
-            if (session.positionRejected)
-                session.state = State::WAITING;
-            else
-                calc(session.sd, session.ttime);
-            continue;
+        case State::ENGINE_TO_MOVE: calc(session.sd, session.ttime); continue;
         case State::ANALYZE: analyzePosition(); continue;
         case State::WAITING:
             if (ponderNow()) continue;

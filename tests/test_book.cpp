@@ -556,8 +556,8 @@ TEST(BookFileOption, TheFilesContentNeverReachesStandardOutput) {
     };
     const Session sessions[] = {
         {"xboard, at start-up", true, "xboard\nprotover 2\nping 1\n", {"pong 1"}},
-        {"xboard, at new", false, "xboard\nprotover 2\noption BookFile=BOOK\nnew\nping 1\n",
-         {"telluser BookFile: the book is read at the next new game", "pong 1"}},
+        // Options sent before a game raise no note.
+        {"xboard, at new", false, "xboard\nprotover 2\noption BookFile=BOOK\nnew\nping 1\n", {"pong 1"}},
         {"UCI, at start-up", true, "uci\nisready\n", {"uciok", "readyok"}},
         {"UCI, at ucinewgame", false, "uci\nsetoption name BookFile value BOOK\nucinewgame\nisready\n",
          {"uciok", "readyok"}},

@@ -1,9 +1,14 @@
-// Arbitrary bytes as input lines: the command interpreter, then the move reader, as the main
-// loop hands them over (lines of at most 254 bytes, a last line without its end).
+// Arbitrary bytes as input lines through the xboard dispatcher, as the main loop hands them
+// over (lines of at most 254 bytes, a last line without its end), without the searches: the
+// board stays sound, and the states keep the session's rules: the engine is to move only after
+// "go" or a move accepted outside force mode, never after force, new, result, setboard,
+// remove or undo, and never on a refused position, on which no move is taken.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "board/fen.h"
 #include "board/bitboard.h"
@@ -11,7 +16,6 @@
 #include "fuzz_lines.h"
 #include "invariants.h"
 #include "protocol/analyze.h"
-#include "protocol/xboard.h"
 #include "game/record.h"
 #include "protocol/xboard.h"
 #include "game/notation.h"
@@ -21,15 +25,19 @@ using namespace mirefold;
 namespace {
 const char* const NO_BOOK = "/nonexistent/mirebook.pgn";
 
-// A new game as _readbook leaves it when there is no book, set up directly: no line here
-// loads a book, so the book tables stay empty after the first _readbook, and walking them again
-// for every input and every "new" would take much of the time (fuzz-book covers the loader).
-void newGame() {
-    _parse_fen(sfen);
-    engine = 1;
-    sd = 32;
+std::string_view firstWord(const char* line) { return {line, std::strcspn(line, " \t\r\n")}; }
+
+void requireState(bool ok, const char* what, const char* line) {
+    if (ok) return;
+    std::fprintf(stderr, "state rule broken (%s) after: %s\n", what, line);
+    std::abort();
 }
 }  // namespace
+
+// "new" reads the book again: here it finds none (fuzz-book covers the loader), which leaves
+// the book tables empty and the working directory alone.
+extern "C" void __real__ZN8mirefold9_readbookEPKc(const char* name);
+extern "C" void __wrap__ZN8mirefold9_readbookEPKc(const char*) { __real__ZN8mirefold9_readbookEPKc(NO_BOOK); }
 
 // In place of clearHashTables and initBoardTables (the link wraps them, see CMakeLists.txt).
 // Nothing here reads the transposition tables, so there is nothing to clear. The board tables
@@ -61,26 +69,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         _readbook(NO_BOOK);
         ready = true;
     }
-    analyze = 0;
-    newGame();
+    session = Session{};
+    _parse_fen(sfen);
     std::size_t pos = 0;
     while (pos < size) {
         char line[256];
         test::nextLine(data, size, &pos, line, 254);
-        int r = protV2(line);
-        if (r == CMD_NONE) {
-            int m;
-            parseMoveNExec(line, onmove, &m);
-        } else if (r == CMD_NEW) {
-            newGame();
-        } else if (r == CMD_REMOVE && (count & 0x3FF) - setupply >= 2) {
-            undo();
-            undo();
-        } else if (r == CMD_QUIT) {
-            break;
-        }
+        const State before = session.state;
+        const bool refused = session.positionRejected;
+        const int ply = count;
+        const bool quit = !dispatch(line);
         test::requireInvariants("an input line");
         if ((count & 0x3FF) < setupply || (count & 0x3FF) > MAXGAMEPLY) std::abort();
+        const std::string_view w = firstWord(line);
+        const State now = session.state;
+        requireState(!isBusy(now), "no search runs here", line);
+        if (now == State::ENGINE_TO_MOVE && before != State::ENGINE_TO_MOVE)
+            requireState(w == "go" || !isCommand(line), "to move only when asked", line);
+        for (const char* stops : {"force", "new", "result", "setboard", "remove", "undo"})
+            if (w == stops) requireState(now != State::ENGINE_TO_MOVE, "no move after it", line);
+        requireState(!(now == State::ENGINE_TO_MOVE && session.positionRejected), "nothing from a refused position",
+                     line);
+        if (refused && !isCommand(line)) requireState(count == ply, "no move on a refused position", line);
+        if (quit) break;
+        // The loop would think now; here the engine's turn passes without a move.
+        if (now == State::ENGINE_TO_MOVE) session.state = State::WAITING;
     }
     return 0;
 }
