@@ -6,7 +6,6 @@
 #include "protocol/uci.h"
 
 #include <cinttypes>
-#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "game/record.h"
 #include "io/clock.h"
 #include "io/input.h"
+#include "io/number.h"
 #include "protocol/options.h"
 #include "search/driver.h"
 #include "search/quiesce.h"
@@ -85,21 +85,6 @@ string_view trimmed(const char* s) {
     while (n > 0 && isBlank(s[n - 1])) --n;
     return {s, n};
 }
-
-// A whole word as a decimal number with an optional sign, held at the 64-bit range; nothing
-// when the word is no number.
-std::optional<std::int64_t> number(string_view w) {
-    std::size_t i = w.size() > 0 && (w[0] == '-' || w[0] == '+') ? 1 : 0;
-    if (i == w.size()) return std::nullopt;
-    std::int64_t v = 0;
-    for (; i < w.size(); ++i) {
-        if (w[i] < '0' || w[i] > '9') return std::nullopt;
-        v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (w[i] - '0');
-    }
-    return w[0] == '-' ? -v : v;
-}
-
-int clampToInt(std::int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
 
 // The legal move of the side to move that the word names in UCI's form (e2e4, e1g1 for
 // castling, e7e8q), else 0. Promotions must name their piece.
@@ -322,7 +307,7 @@ void readGo(const char* s, GoRequest* go) {
             if (!rootfiltern) send("info string searchmoves names no legal move: every move is searched\n");
         } else if (const NumberWord* n = findNumberWord(w)) {
             string_view arg = nextWord(&s);
-            std::optional<std::int64_t> v = number(arg);
+            std::optional<std::int64_t> v = wholeNumber(arg);
             if (!v)
                 send("info string go: %.*s needs a number, not \"%.*s\"; ignored\n", len(w), w.data(), len(arg), arg.data());
             else if (*v < n->least)

@@ -63,6 +63,17 @@ const Session sessions[] = {
                  "info string option Skill Level takes a number from 0 to 20, not \"x\"\n"
                  "info string BookFile: cannot read /nonexistent/book.pgn; no book is used until it can be\n"
                  "info string BookFile: cannot read /nonexistent/book.pgn; no book is used\n"},
+    // Numbers past 32 bits, exact where `long` has 32 (mirefold-x86, Windows): refused by the
+    // options, held in range by go.
+    {"numbers past 32 bits", std::string("uci\nsetoption name MultiPV value 4294967299\nsetoption name Hash value 9999999999\n"
+     "setoption name Skill Level value -4294967276\nsetoption name UCI_Elo value 99999999999999999999999\n") + FOOLS +
+     "\ngo depth -4294967295 depth 4294967297\n",
+     HANDSHAKE + "info string option MultiPV takes a number from 1 to 8, not \"4294967299\"\n"
+                 "info string option Hash takes a number from 1 to 1024, not \"9999999999\"\n"
+                 "info string option Skill Level takes a number from 0 to 20, not \"-4294967276\"\n"
+                 "info string option UCI_Elo takes a number from 1350 to 2500, not \"99999999999999999999999\"\n"
+                 "info string go: depth -4294967295 is out of range; ignored\n"
+                 "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"the moves after the position are played", std::string("uci\n") + FOOLS + "\ngo depth 2\n",
      HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"an illegal move keeps the position before it", std::string("uci\n") + FOOLS + " e1e3 d8h4\ngo depth 1\n",
