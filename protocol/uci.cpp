@@ -2,7 +2,8 @@
 // those moves on its game record (so that repetitions and the book follow them), chooses its
 // move with the shared driver on "go" and answers with "bestmove". During a search the poll
 // reads every waiting line: "stop", "ponderhit", "isready" and "quit" act at once, every other
-// line waits in a queue and is carried out, in order, once the search has ended.
+// line waits in a queue and is carried out, in order, once the search has ended. The reading
+// never stops: once the queue is full, the lines that would wait are dropped, and counted.
 #include "protocol/uci.h"
 
 #include <cinttypes>
@@ -41,6 +42,9 @@ constexpr int ALLITERATIONS = 63;
 
 // Lines that arrived during a search and wait until it has ended, oldest first.
 LineQueue queued;
+// Lines of the current search that found the queue full: from the first of them on, every line
+// that would wait is dropped, so that those carried out are all that came before it.
+std::uint64_t dropped = 0;
 
 // What the lines read during the current search asked for.
 bool stopasked = false, quitasked = false;
@@ -392,6 +396,7 @@ bool cmdGo(const char* s) {
 
     beginSearch();
     stopasked = quitasked = false;
+    dropped = 0;
     reported = false;
     lastinfo = starttime;
     pondering = go.ponder ? 1 : 0;
@@ -400,6 +405,7 @@ bool cmdGo(const char* s) {
     while (!stopasked && !quitasked && (go.infinite || pondering)) uciWaitForRelease();
     pondering = 0;
     rootfiltern = 0;
+    if (dropped) send("info string input queue full: %" PRIu64 " line(s) dropped\n", dropped);
     if (quitasked) return false;
     reportChoice(choice);
     sendBestmove(choice.move, choice.reply);
@@ -443,7 +449,9 @@ int lineDuringSearch(const char* line) {
     // The ponder search becomes the real one, on the clock from the search's start.
     case During::PONDERHIT: pondering = 0; return 0;
     case During::READY: cmdIsready(args); return 0;
-    case During::LATER: queued.push(line); return 0;
+    case During::LATER:
+        if (dropped || !queued.push(line)) ++dropped;
+        return 0;
     }
     return 0;
 }
@@ -464,8 +472,6 @@ int uciPoll() {
     reportProgress();
     static char line[LINEROOM];
     while (lineWaiting()) {
-        // A full queue leaves the rest in the input until the search has ended.
-        if (!queued.hasRoom(LINEROOM)) return 0;
         bool ended;
         if (!readUciLine(line, &ended)) {
             if (!ended) continue;

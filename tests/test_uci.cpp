@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "io/input.h"
 
 using mirefold::test::allPrograms;
 using mirefold::test::EngineProcess;
@@ -373,6 +374,64 @@ TEST(Uci, EveryLineDuringASearchIsKept) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove "); }),
               2);
     EXPECT_FALSE(contains(r.out, "dropped")) << r.out;
+}
+
+// The engine reads its input all through a search, however much waits. Twelve thousand lines
+// for later (more than half the queue) leave isready answered at once; then lines past the
+// queue's room are dropped, and so is every later line that would wait (the last go lines, which
+// would fit), with one message when the search ends; the release and isready act all the same,
+// and what was kept is carried out after it. Each way a search ends: running or finished, by
+// stop, ponderhit or quit.
+TEST(Uci, ReadingNeverStops) {
+    struct Case {
+        const char* name;
+        std::string position, go, seen, release;
+    } cases[] = {
+        {"running infinite, stop", "position startpos", "go infinite", "info depth 2 ", "stop"},
+        {"finished infinite, stop", std::string("position fen ") + SCHOLAR, "go infinite", "info depth 1 ", "stop"},
+        {"running ponder, ponderhit", "position startpos moves e2e4", "go ponder wtime 100 btime 100", "info depth 2 ",
+         "ponderhit"},
+        {"finished ponder, ponderhit", std::string("position fen ") + SCHOLAR, "go ponder", "info depth 1 ", "ponderhit"},
+        {"running infinite, quit", "position startpos", "go infinite", "info depth 2 ", "quit"},
+    };
+    const std::string shortLine = "debug off\n", go = "go depth 1\n";
+    const std::string longLine = "debug off " + std::string(989, 'x') + "\n";
+    const int shortLines = 12500, goLines = 8, lateGoLines = 3;
+    // A queued line takes its text and a terminating zero.
+    const std::size_t room = mirefold::LineQueue::SIZE - shortLines * (shortLine.size() + 1) - goLines * (go.size() + 1);
+    const int longKept = int(room / (longLine.size() + 1)), longDropped = 20;
+    ASSERT_GT(room % (longLine.size() + 1), lateGoLines * (go.size() + 1)) << "the late go lines would fit";
+    const std::string message =
+        "info string input queue full: " + std::to_string(longDropped + lateGoLines) + " line(s) dropped";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool quits = c.release == "quit";
+        EngineProcess e(MIREFOLD_PLAIN_PATH);
+        e.send("uci\n" + c.position + "\n" + c.go + "\n");
+        ASSERT_TRUE(e.waitForPrefix(c.seen)) << e.out;
+        std::string burst;
+        for (int i = 0; i < shortLines; ++i) burst += shortLine;
+        ASSERT_TRUE(e.sendWithin(burst, 30000)) << e.out;
+        ASSERT_NO_FATAL_FAILURE(expectStillSearching(e, c.name));
+        burst.clear();
+        for (int i = 0; i < goLines; ++i) burst += go;
+        for (int i = 0; i < longKept + longDropped; ++i) burst += longLine;
+        for (int i = 0; i < lateGoLines; ++i) burst += go;
+        ASSERT_TRUE(e.sendWithin(burst + c.release + "\nisready\n", 30000)) << e.out;
+        if (!quits) {
+            ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l == "readyok"; })) << e.out;
+        }
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> lines = splitLines(r.out);
+        auto bestmove = [](const std::string& l) { return startsWith(l, "bestmove "); };
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), quits ? 1 : 2) << r.out;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << r.out;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), bestmove), quits ? 0 : 1 + goLines) << r.out;
+        // The message comes before the search's move.
+        EXPECT_LT(std::find(lines.begin(), lines.end(), message) - lines.begin(),
+                  std::find_if(lines.begin(), lines.end(), bestmove) - lines.begin());
+    }
 }
 
 // A whole game of a thousand plies and more, longer than the stacks hold, is played in full:
