@@ -48,8 +48,7 @@ std::uint64_t dropped = 0;
 
 // What the lines read during the current search asked for.
 bool stopasked = false, quitasked = false;
-// An iteration of the current search has been reported; when the last info line went out.
-bool reported = false;
+// When the last info line of the current search went out.
 std::uint64_t lastinfo = 0;
 // Progress is reported when an iteration takes longer than this.
 constexpr std::uint64_t PROGRESS_MS = 1000;
@@ -367,7 +366,8 @@ int uciPoll();
 // One line read (blocking) while a finished search waits for "stop" or "ponderhit".
 void uciWaitForRelease();
 
-// The info line that goes before every bestmove that no iteration has reported.
+// The info line before a bestmove that no iteration has reported (a search always reports its
+// first): none to play, or the book's move.
 void reportChoice(const MoveChoice& choice) {
     if (!choice.move) {
         // Nothing to play: mated (mate 0) or stalemated (a draw).
@@ -376,10 +376,6 @@ void reportChoice(const MoveChoice& choice) {
         char text[6];
         moveText(choice.move, text);
         send("info pv %s string book\n", text);
-    } else if (!reported) {
-        std::uint64_t elapsed = getTime() - starttime, total = nodes + qnodes;
-        send("info time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "\n", elapsed, total,
-             total * 1000 / (elapsed ? elapsed : 1));
     }
 }
 
@@ -397,7 +393,6 @@ bool cmdGo(const char* s) {
     beginSearch();
     stopasked = quitasked = false;
     dropped = 0;
-    reported = false;
     lastinfo = starttime;
     pondering = go.ponder ? 1 : 0;
     const bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
@@ -495,7 +490,6 @@ void uciWaitForRelease() {
 // One info line of an iteration: depth (and the line's rank in a MultiPV search), score in
 // centipawns or moves to mate, time, nodes, speed, the variation.
 void reportLine(int depth, int rank, int score, std::uint64_t elapsed, std::uint64_t total, const int* moves, int length) {
-    reported = true;
     lastinfo = getTime();
     char text[64 * 6 + 200];
     int n = std::snprintf(text, sizeof text, "info depth %d", depth);

@@ -75,6 +75,11 @@ const Session sessions[] = {
                  "info string option UCI_Elo takes a number from 1350 to 2500, not \"99999999999999999999999\"\n"
                  "info string go: depth -4294967295 is out of range; ignored\n"
                  "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    // The first iteration always runs to its end: a mate in one is found under any node limit.
+    {"a node limit within the first iteration",
+     std::string("uci\nposition fen ") + SCHOLAR + "\ngo nodes 1\n" + FOOLS + "\ngo nodes 0 depth 5\n",
+     HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv h5f7\nbestmove h5f7\n"
+                 "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"the moves after the position are played", std::string("uci\n") + FOOLS + "\ngo depth 2\n",
      HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"an illegal move keeps the position before it", std::string("uci\n") + FOOLS + " e1e3 d8h4\ngo depth 1\n",
