@@ -1,10 +1,13 @@
 // The settings table both front ends show, and what setting each entry does.
 #include "protocol/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "book/book.h"
+#include "io/number.h"
 #include "search/driver.h"
 #include "search/skill.h"
 #include "search/tt.h"
@@ -39,19 +42,6 @@ bool sameText(std::string_view a, std::string_view b) {
         char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + 32) : b[i];
         if (x != y) return false;
     }
-    return true;
-}
-
-// The whole text as a decimal number; false when it is none.
-bool readNumber(std::string_view text, long* v) {
-    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size() || text.size() > 10) return false;
-    long n = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        n = n * 10 + (text[i] - '0');
-    }
-    *v = text[0] == '-' ? -n : n;
     return true;
 }
 
@@ -126,7 +116,7 @@ const char* setOption(std::string_view name, std::string_view text, bool* known)
     for (int i = 0; i < optionCount; ++i) {
         const Option& o = optionTable[i];
         if (!sameText(name, o.name)) continue;
-        long v = 0;
+        std::optional<std::int64_t> v;
         switch (o.type) {
         case OptionType::CHECK:
             if (!sameText(text, "true") && !sameText(text, "false") && text != "1" && text != "0") {
@@ -137,12 +127,13 @@ const char* setOption(std::string_view name, std::string_view text, bool* known)
             *settingOf(o.name) = sameText(text, "true") || text == "1";
             return apply(o);
         case OptionType::SPIN:
-            if (!readNumber(text, &v) || v < o.min || v > o.max) {
+            v = wholeNumber(text);
+            if (!v || *v < o.min || *v > o.max) {
                 std::snprintf(message, sizeof message, "option %s takes a number from %d to %d, not \"%.*s\"", o.name, o.min,
                               o.max, int(text.size() > 100 ? 100 : text.size()), text.data());
                 return message;
             }
-            *settingOf(o.name) = int(v);
+            *settingOf(o.name) = int(*v);
             return apply(o);
         case OptionType::STRING:
             if (text.size() >= sizeof bookfile) {

@@ -1,15 +1,14 @@
 // Start-up, shared by both front ends, and the command line.
 #include "protocol/startup.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/fen.h"
 #include "board/attacks.h"
 #include "book/book.h"
+#include "io/number.h"
 #include "protocol/analyze.h"
 #include "protocol/xboard.h"
 #include "search/search.h"
@@ -35,9 +34,8 @@ void applyCommandLine(int argc, char** argv) {
     session.ttime = 99999999;
     if (argc > 2) {
         // As "%d" reads it; text that is no number keeps the depth limit.
-        char* end;
-        long v = std::strtol(argv[2], &end, 10);
-        if (end != argv[2]) session.sd = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+        const char* s = argv[2];
+        scanInt(&s, &session.sd);
     }
     if (argc > 3) {
         // A rejected position leaves the initial one; either way the engine waits for "go".

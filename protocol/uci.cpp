@@ -2,11 +2,11 @@
 // those moves on its game record (so that repetitions and the book follow them), chooses its
 // move with the shared driver on "go" and answers with "bestmove". During a search the poll
 // reads every waiting line: "stop", "ponderhit", "isready" and "quit" act at once, every other
-// line waits in a queue and is carried out, in order, once the search has ended.
+// line waits in a queue and is carried out, in order, once the search has ended. The reading
+// never stops: once the queue is full, the lines that would wait are dropped, and counted.
 #include "protocol/uci.h"
 
 #include <cinttypes>
-#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include "game/record.h"
 #include "io/clock.h"
 #include "io/input.h"
+#include "io/number.h"
 #include "protocol/options.h"
 #include "search/driver.h"
 #include "search/quiesce.h"
@@ -41,11 +42,13 @@ constexpr int ALLITERATIONS = 63;
 
 // Lines that arrived during a search and wait until it has ended, oldest first.
 LineQueue queued;
+// Lines of the current search that found the queue full: from the first of them on, every line
+// that would wait is dropped, so that those carried out are all that came before it.
+std::uint64_t dropped = 0;
 
 // What the lines read during the current search asked for.
 bool stopasked = false, quitasked = false;
-// An iteration of the current search has been reported; when the last info line went out.
-bool reported = false;
+// When the last info line of the current search went out.
 std::uint64_t lastinfo = 0;
 // Progress is reported when an iteration takes longer than this.
 constexpr std::uint64_t PROGRESS_MS = 1000;
@@ -85,21 +88,6 @@ string_view trimmed(const char* s) {
     while (n > 0 && isBlank(s[n - 1])) --n;
     return {s, n};
 }
-
-// A whole word as a decimal number with an optional sign, held at the 64-bit range; nothing
-// when the word is no number.
-std::optional<std::int64_t> number(string_view w) {
-    std::size_t i = w.size() > 0 && (w[0] == '-' || w[0] == '+') ? 1 : 0;
-    if (i == w.size()) return std::nullopt;
-    std::int64_t v = 0;
-    for (; i < w.size(); ++i) {
-        if (w[i] < '0' || w[i] > '9') return std::nullopt;
-        v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (w[i] - '0');
-    }
-    return w[0] == '-' ? -v : v;
-}
-
-int clampToInt(std::int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
 
 // The legal move of the side to move that the word names in UCI's form (e2e4, e1g1 for
 // castling, e7e8q), else 0. Promotions must name their piece.
@@ -322,7 +310,7 @@ void readGo(const char* s, GoRequest* go) {
             if (!rootfiltern) send("info string searchmoves names no legal move: every move is searched\n");
         } else if (const NumberWord* n = findNumberWord(w)) {
             string_view arg = nextWord(&s);
-            std::optional<std::int64_t> v = number(arg);
+            std::optional<std::int64_t> v = wholeNumber(arg);
             if (!v)
                 send("info string go: %.*s needs a number, not \"%.*s\"; ignored\n", len(w), w.data(), len(arg), arg.data());
             else if (*v < n->least)
@@ -378,7 +366,8 @@ int uciPoll();
 // One line read (blocking) while a finished search waits for "stop" or "ponderhit".
 void uciWaitForRelease();
 
-// The info line that goes before every bestmove that no iteration has reported.
+// The info line before a bestmove that no iteration has reported (a search always reports its
+// first): none to play, or the book's move.
 void reportChoice(const MoveChoice& choice) {
     if (!choice.move) {
         // Nothing to play: mated (mate 0) or stalemated (a draw).
@@ -387,10 +376,6 @@ void reportChoice(const MoveChoice& choice) {
         char text[6];
         moveText(choice.move, text);
         send("info pv %s string book\n", text);
-    } else if (!reported) {
-        std::uint64_t elapsed = getTime() - starttime, total = nodes + qnodes;
-        send("info time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "\n", elapsed, total,
-             total * 1000 / (elapsed ? elapsed : 1));
     }
 }
 
@@ -407,7 +392,7 @@ bool cmdGo(const char* s) {
 
     beginSearch();
     stopasked = quitasked = false;
-    reported = false;
+    dropped = 0;
     lastinfo = starttime;
     pondering = go.ponder ? 1 : 0;
     const bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
@@ -415,6 +400,7 @@ bool cmdGo(const char* s) {
     while (!stopasked && !quitasked && (go.infinite || pondering)) uciWaitForRelease();
     pondering = 0;
     rootfiltern = 0;
+    if (dropped) send("info string input queue full: %" PRIu64 " line(s) dropped\n", dropped);
     if (quitasked) return false;
     reportChoice(choice);
     sendBestmove(choice.move, choice.reply);
@@ -458,7 +444,9 @@ int lineDuringSearch(const char* line) {
     // The ponder search becomes the real one, on the clock from the search's start.
     case During::PONDERHIT: pondering = 0; return 0;
     case During::READY: cmdIsready(args); return 0;
-    case During::LATER: queued.push(line); return 0;
+    case During::LATER:
+        if (dropped || !queued.push(line)) ++dropped;
+        return 0;
     }
     return 0;
 }
@@ -479,8 +467,6 @@ int uciPoll() {
     reportProgress();
     static char line[LINEROOM];
     while (lineWaiting()) {
-        // A full queue leaves the rest in the input until the search has ended.
-        if (!queued.hasRoom(LINEROOM)) return 0;
         bool ended;
         if (!readUciLine(line, &ended)) {
             if (!ended) continue;
@@ -504,7 +490,6 @@ void uciWaitForRelease() {
 // One info line of an iteration: depth (and the line's rank in a MultiPV search), score in
 // centipawns or moves to mate, time, nodes, speed, the variation.
 void reportLine(int depth, int rank, int score, std::uint64_t elapsed, std::uint64_t total, const int* moves, int length) {
-    reported = true;
     lastinfo = getTime();
     char text[64 * 6 + 200];
     int n = std::snprintf(text, sizeof text, "info depth %d", depth);

@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "game/notation.h"
 #include "game/record.h"
+#include "io/number.h"
 #include "protocol/analyze.h"
 #include "protocol/options.h"
 #include "protocol/xboard.h"
@@ -37,17 +38,6 @@ void interfaceSpeaks(int version) {
     if (!session.postChosen) session.post = 0;
 }
 
-// Reads one "%d" number from *s (leading blanks skipped, held at the int range); false (and
-// *s unchanged) when none is there.
-bool readInt(const char** s, int* value) {
-    char* end;
-    long long v = std::strtoll(*s, &end, 10);
-    if (end == *s) return false;
-    *value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-    *s = end;
-    return true;
-}
-
 // The text at a fixed offset after the command word; empty when the line is shorter.
 const char* argument(const char* line, std::size_t offset) {
     return std::strlen(line) >= offset ? line + offset : "";
@@ -56,7 +46,7 @@ const char* argument(const char* line, std::size_t offset) {
 // A number at a fixed offset; the setting keeps its value when there is none.
 void readSetting(const char* line, std::size_t offset, int* setting) {
     const char* s = argument(line, offset);
-    readInt(&s, setting);
+    scanInt(&s, setting);
 }
 
 // Reads a time in seconds with up to three decimals ("0.3", "12", "1.25") into milliseconds;
@@ -291,12 +281,12 @@ Outcome cmdTime(char* line) {
 // time on the engine's clock at the start, which it keeps itself until "time" arrives.
 Outcome cmdLevel(char* line) {
     const char* s = argument(line, 6);
-    if (!readInt(&s, &session.mps)) return Outcome::DONE;
+    if (!scanInt(&s, &session.mps)) return Outcome::DONE;
     session.stime = 0;
     int minutes, seconds = 0;
-    if (!readInt(&s, &minutes)) return Outcome::DONE;
+    if (!scanInt(&s, &minutes)) return Outcome::DONE;
     session.base = minutes;
-    if (*s == ':' && !(s[1] >= '0' && s[1] <= '9' && (++s, readInt(&s, &seconds)))) return Outcome::DONE;
+    if (*s == ':' && !(s[1] >= '0' && s[1] <= '9' && (++s, scanInt(&s, &seconds)))) return Outcome::DONE;
     long long cs = (static_cast<long long>(minutes) * 60 + seconds) * 100;
     session.basecs = cs > INT_MAX ? INT_MAX : cs < 0 ? 0 : int(cs);
     if (session.protover >= 1) session.ttime = session.basecs;

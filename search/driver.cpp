@@ -117,9 +117,16 @@ void iterateLines(const SearchLimits& limits, int lines) {
     npvlines = searchedlines = 0;
     for (iter = 1; iter <= depth; ++iter) {
         noabort = 0;
-        if (lines == 1) {
+        // The first iteration always runs to its end, so that even the smallest limit plays a
+        // searched move (a mate in one is found); what asked to stop meanwhile acts after it.
+        if (iter == 1) holdAborts();
+        bool complete = true;
+        if (lines == 1)
             value[iter] = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
-        } else if (!searchLines(ch, lines)) {
+        else
+            complete = searchLines(ch, lines);
+        if (iter == 1) releaseAborts();
+        if (!complete) {
             // A line cut off: the best move as in a single-line search, no lines reported.
             lastElapsed = getTime() - starttime;
             if (pvlength[0] == 0) --iter;
@@ -193,7 +200,6 @@ MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
     choice.inCheck = ch != 0;
     generateMoves(ch, onmove, 0);
     if (movenum[0] == 0) return choice;
-    const int firstLegal = rootfiltern ? rootfilter[0] : movelist[0][0];
     reportedpv = 0;
     if (int m = useBook && book == 1 ? bookMove(onmove, count & 0x3FF) : 0) {
         pv[0][0] = m;
@@ -208,7 +214,7 @@ MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
     iterateLines(run, weakened && run.multiPV < SKILL_LINES ? SKILL_LINES : run.multiPV);
     choice.searched = true;
     choice.elapsed = lastElapsed;
-    choice.move = iter > 0 ? pv[0][0] : firstLegal;
+    choice.move = pv[0][0];  // the first iteration always ends
     if (reportedpv > 1 && choice.move == pv[0][0]) choice.reply = pv[0][1];
     // A weakened choice among the lines of the last complete iteration.
     if (weakened && searchedlines > 1) {

@@ -79,7 +79,9 @@ TimeLimits moveTimeLimits(std::uint64_t perMove);
 void beginSearch();
 
 // Iterative deepening on the position on the board (side to move, which has a legal move),
-// with starttime set by beginSearch: fills pv, value and iter and reports each iteration.
+// with starttime set by beginSearch: fills pv, value and iter and reports each iteration. The
+// first iteration always runs to its end: the node limit, the clock and a line that stops the
+// search during it take effect when it ends.
 // With multiPV above 1 each iteration searches the root once per line, each time without the
 // first moves of the lines before, fills pvlines and reports through linesDone; pv[0] then
 // holds the first line. An iteration cut off in a later line keeps its first line in pv[0]
@@ -87,8 +89,8 @@ void beginSearch();
 void iterate(const SearchLimits& limits);
 
 // The move a front end plays, chosen on the position on the board after beginSearch: the
-// book's when useBook is set and the book has one, else the search's (iterate), and when even
-// the first iteration was cut off before any move counted, the first legal move. Below full
+// book's when useBook is set and the book has one, else the search's (iterate, whose first
+// iteration always runs to its end whatever limit or line comes during it). Below full
 // strength (limits.skill under MAX_SKILL) the search is shallower, looks at SKILL_LINES lines
 // at least and may play another line's move than the first (search/skill.h); the expected
 // reply then is that line's second move.

@@ -39,15 +39,27 @@ constexpr int MATE = 32000;
 // The 65536-node interval between looks at the clock and the input.
 constexpr std::uint64_t POLLMASK = 0xFFFF;
 
+// While aborts are held (the first iteration): one has been asked, and whether by a line, after
+// which the input waits for the search's end as it would after an abort.
+bool holding = false, abortAsked = false, lineStopped = false;
+
+void abortSearch() {
+    if (holding) abortAsked = true;
+    else sabort = 1;
+}
+
 // Every 65536 nodes: time limits, then waiting input, which the front end interprets.
 void pollClockAndInput() {
     if (!pondering) {
         std::uint64_t elapsed = getTime() - starttime;
-        if (elapsed > maxtime || (elapsed > searchtime && !noabort)) sabort = 1;
+        if (elapsed > maxtime || (elapsed > searchtime && !noabort)) abortSearch();
     }
     // The front end looks at its input (and may report progress). A line that lets the search
     // go on never clears an abort the clock has asked for.
-    if (pollinput && hooks.poll()) sabort = 1;
+    if (pollinput && !lineStopped && hooks.poll()) {
+        lineStopped = holding;
+        abortSearch();
+    }
 }
 
 // Pieces of c other than pawns that are free to move off their line (the king counts).
@@ -103,7 +115,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
 
     // Step 2. Count the node; look at the clock and the input now and then.
     if ((++nodes & POLLMASK) == 0) pollClockAndInput();
-    if (nodes >= nodelimit) sabort = 1;
+    if (nodes >= nodelimit) abortSearch();
     if (sabort) return 0;
 
     // Step 3. Draws below the root, then the quiescence search at the horizon.
@@ -244,6 +256,16 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     }
     if (!sabort) storeBound(hb, best, true);
     return a;
+}
+
+void holdAborts() {
+    holding = true;
+    abortAsked = lineStopped = false;
+}
+
+void releaseAborts() {
+    if (holding && abortAsked) sabort = 1;
+    holding = abortAsked = lineStopped = false;
 }
 
 int retPVMove(int c, int n) {

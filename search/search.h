@@ -40,6 +40,12 @@ inline constexpr int nullvar[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 int nullReduction(int d, int margin);
 
 int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, int nullok);
+// Between holdAborts and releaseAborts (the driver's first iteration, which always runs to its
+// end) the node limit, the clock and a line that stops the search do not cut it short; the
+// first stopping line ends the polls of the input. releaseAborts then sets sabort when any of
+// them asked for it.
+void holdAborts();
+void releaseAborts();
 // pv[0][n] if it is a legal move of c now, else 0 (regenerates movelist[0]).
 int retPVMove(int c, int n);
 

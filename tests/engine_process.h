@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,28 @@ public:
             if (n <= 0) return;
             done += std::size_t(n);
         }
+    }
+
+    // The same within timeoutMs: false when the program has not taken it all by then (it has
+    // stopped reading its input).
+    bool sendWithin(const std::string& text, int timeoutMs) {
+        if (in_ < 0) return false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                               .count());
+            pollfd fd = {in_, POLLOUT, 0};
+            if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
+            int flags = fcntl(in_, F_GETFL);
+            fcntl(in_, F_SETFL, flags | O_NONBLOCK);
+            ssize_t n = write(in_, text.data() + done, text.size() - done);
+            fcntl(in_, F_SETFL, flags);
+            if (n < 0 && errno == EAGAIN) continue;
+            if (n <= 0) return false;
+            done += std::size_t(n);
+        }
+        return true;
     }
 
     void closeInput() {

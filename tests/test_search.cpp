@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "protocol/analyze.h"
 #include "protocol/xboard.h"
+#include "game/notation.h"
 #include "game/record.h"
 #include "io/clock.h"
 #include "io/platform.h"
@@ -443,6 +444,78 @@ TEST_F(Search, SameSearchSameNodes) {
     run(6, UNLIMITED);
     EXPECT_EQ(nodes + qnodes, first);
     EXPECT_EQ(playedMove(), move);
+}
+
+// The driver's first iteration runs to its end whatever asks to stop during it: the node
+// limit, the clock, a line (the poll comes at the iteration's first node). It is reported, its
+// move is played (a mate in one is found, not the first legal move), and the stop then acts:
+// no second iteration follows. In a MultiPV search every line of it is searched and reported.
+namespace first {
+std::vector<int> depths;  // the iterations reported
+int polls = 0;
+int stopPoll() { return ++polls, 1; }
+void recordIteration(int depth, int, std::uint64_t, std::uint64_t) { depths.push_back(depth); }
+void recordLines(int depth, std::uint64_t, std::uint64_t) { depths.push_back(depth); }
+std::uint64_t now = 0;
+std::uint64_t steppingClock() { return now += 1000; }
+}  // namespace first
+
+TEST_F(Search, FirstIterationRunsToItsEnd) {
+    const SearchHooks saved = hooks;
+    hooks = {first::stopPoll, first::recordIteration, first::recordLines};
+    enum class Stop { NODES, CLOCK, LINE };
+    struct Position {
+        const char* fen;
+        const char* move;  // the mate in one; empty: the first iteration's own choice
+    } positions[] = {
+        {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "d8d1"},  // the ninth legal move
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""},
+    };
+    for (const Position& p : positions) {
+        for (int lines : {1, 3}) {
+            // The first iteration alone, with nothing to stop it.
+            set(p.fen);
+            SearchLimits limits;
+            limits.depth = 1;
+            limits.multiPV = lines;
+            beginSearch();
+            first::depths.clear();
+            const int expected = chooseMove(limits, false).move;
+            const int firstValue = value[1];
+            ASSERT_EQ(first::depths, std::vector<int>{1});
+            if (*p.move) {
+                char text[6];
+                moveText(expected, text);
+                EXPECT_STREQ(text, p.move);
+                EXPECT_EQ(firstValue, 31999);
+            }
+            for (Stop stop : {Stop::NODES, Stop::CLOCK, Stop::LINE}) {
+                SCOPED_TRACE(std::string(p.fen) + ", lines " + std::to_string(lines) + ", stop " +
+                             std::to_string(int(stop)));
+                set(p.fen);
+                limits.depth = 20;
+                limits.nodeLimit = stop == Stop::NODES ? 1 : NO_LIMIT;
+                limits.time = stop == Stop::CLOCK ? TimeLimits{NO_LIMIT, 0} : TimeLimits{NO_LIMIT, NO_LIMIT};
+                clockSource = first::steppingClock;
+                pollinput = stop == Stop::LINE;
+                beginSearch();
+                nodes = 0xFFFF;  // the next node polls the clock and the input
+                first::depths.clear();
+                first::polls = 0;
+                const MoveChoice choice = chooseMove(limits, false);
+                clockSource = wallClock;
+                pollinput = 0;
+                EXPECT_EQ(choice.move, expected);
+                EXPECT_EQ(iter, 1);
+                EXPECT_EQ(value[1], firstValue);
+                EXPECT_EQ(sabort, 1) << "the stop is kept";
+                EXPECT_EQ(first::depths, std::vector<int>{1});
+                EXPECT_EQ(first::polls, stop == Stop::LINE ? 1 : 0);
+                EXPECT_EQ(npvlines, lines > 1 ? lines : 0);
+            }
+        }
+    }
+    hooks = saved;
 }
 
 }  // namespace

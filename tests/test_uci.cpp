@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "io/input.h"
 
 using mirefold::test::allPrograms;
 using mirefold::test::EngineProcess;
@@ -63,6 +64,22 @@ const Session sessions[] = {
                  "info string option Skill Level takes a number from 0 to 20, not \"x\"\n"
                  "info string BookFile: cannot read /nonexistent/book.pgn; no book is used until it can be\n"
                  "info string BookFile: cannot read /nonexistent/book.pgn; no book is used\n"},
+    // Numbers past 32 bits, exact where `long` has 32 (mirefold-x86, Windows): refused by the
+    // options, held in range by go.
+    {"numbers past 32 bits", std::string("uci\nsetoption name MultiPV value 4294967299\nsetoption name Hash value 9999999999\n"
+     "setoption name Skill Level value -4294967276\nsetoption name UCI_Elo value 99999999999999999999999\n") + FOOLS +
+     "\ngo depth -4294967295 depth 4294967297\n",
+     HANDSHAKE + "info string option MultiPV takes a number from 1 to 8, not \"4294967299\"\n"
+                 "info string option Hash takes a number from 1 to 1024, not \"9999999999\"\n"
+                 "info string option Skill Level takes a number from 0 to 20, not \"-4294967276\"\n"
+                 "info string option UCI_Elo takes a number from 1350 to 2500, not \"99999999999999999999999\"\n"
+                 "info string go: depth -4294967295 is out of range; ignored\n"
+                 "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
+    // The first iteration always runs to its end: a mate in one is found under any node limit.
+    {"a node limit within the first iteration",
+     std::string("uci\nposition fen ") + SCHOLAR + "\ngo nodes 1\n" + FOOLS + "\ngo nodes 0 depth 5\n",
+     HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv h5f7\nbestmove h5f7\n"
+                 "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"the moves after the position are played", std::string("uci\n") + FOOLS + "\ngo depth 2\n",
      HANDSHAKE + "info depth 1 score mate 1 time T nodes N nps N pv d8h4\nbestmove d8h4\n"},
     {"an illegal move keeps the position before it", std::string("uci\n") + FOOLS + " e1e3 d8h4\ngo depth 1\n",
@@ -362,6 +379,64 @@ TEST(Uci, EveryLineDuringASearchIsKept) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "bestmove "); }),
               2);
     EXPECT_FALSE(contains(r.out, "dropped")) << r.out;
+}
+
+// The engine reads its input all through a search, however much waits. Twelve thousand lines
+// for later (more than half the queue) leave isready answered at once; then lines past the
+// queue's room are dropped, and so is every later line that would wait (the last go lines, which
+// would fit), with one message when the search ends; the release and isready act all the same,
+// and what was kept is carried out after it. Each way a search ends: running or finished, by
+// stop, ponderhit or quit.
+TEST(Uci, ReadingNeverStops) {
+    struct Case {
+        const char* name;
+        std::string position, go, seen, release;
+    } cases[] = {
+        {"running infinite, stop", "position startpos", "go infinite", "info depth 2 ", "stop"},
+        {"finished infinite, stop", std::string("position fen ") + SCHOLAR, "go infinite", "info depth 1 ", "stop"},
+        {"running ponder, ponderhit", "position startpos moves e2e4", "go ponder wtime 100 btime 100", "info depth 2 ",
+         "ponderhit"},
+        {"finished ponder, ponderhit", std::string("position fen ") + SCHOLAR, "go ponder", "info depth 1 ", "ponderhit"},
+        {"running infinite, quit", "position startpos", "go infinite", "info depth 2 ", "quit"},
+    };
+    const std::string shortLine = "debug off\n", go = "go depth 1\n";
+    const std::string longLine = "debug off " + std::string(989, 'x') + "\n";
+    const int shortLines = 12500, goLines = 8, lateGoLines = 3;
+    // A queued line takes its text and a terminating zero.
+    const std::size_t room = mirefold::LineQueue::SIZE - shortLines * (shortLine.size() + 1) - goLines * (go.size() + 1);
+    const int longKept = int(room / (longLine.size() + 1)), longDropped = 20;
+    ASSERT_GT(room % (longLine.size() + 1), lateGoLines * (go.size() + 1)) << "the late go lines would fit";
+    const std::string message =
+        "info string input queue full: " + std::to_string(longDropped + lateGoLines) + " line(s) dropped";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool quits = c.release == "quit";
+        EngineProcess e(MIREFOLD_PLAIN_PATH);
+        e.send("uci\n" + c.position + "\n" + c.go + "\n");
+        ASSERT_TRUE(e.waitForPrefix(c.seen)) << e.out;
+        std::string burst;
+        for (int i = 0; i < shortLines; ++i) burst += shortLine;
+        ASSERT_TRUE(e.sendWithin(burst, 30000)) << e.out;
+        ASSERT_NO_FATAL_FAILURE(expectStillSearching(e, c.name));
+        burst.clear();
+        for (int i = 0; i < goLines; ++i) burst += go;
+        for (int i = 0; i < longKept + longDropped; ++i) burst += longLine;
+        for (int i = 0; i < lateGoLines; ++i) burst += go;
+        ASSERT_TRUE(e.sendWithin(burst + c.release + "\nisready\n", 30000)) << e.out;
+        if (!quits) {
+            ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l == "readyok"; })) << e.out;
+        }
+        EngineProcess::Result r = e.finish();
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> lines = splitLines(r.out);
+        auto bestmove = [](const std::string& l) { return startsWith(l, "bestmove "); };
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), quits ? 1 : 2) << r.out;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << r.out;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), bestmove), quits ? 0 : 1 + goLines) << r.out;
+        // The message comes before the search's move.
+        EXPECT_LT(std::find(lines.begin(), lines.end(), message) - lines.begin(),
+                  std::find_if(lines.begin(), lines.end(), bestmove) - lines.begin());
+    }
 }
 
 // A whole game of a thousand plies and more, longer than the stacks hold, is played in full:
