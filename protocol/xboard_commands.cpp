@@ -152,14 +152,16 @@ Outcome cmdOption(char* line) {
         name = text.substr(0, eq);
         value = text.substr(eq + 1);
     }
-    const bool bookBefore = bookChanged;
+    char bookBefore[sizeof bookfile];
+    std::memcpy(bookBefore, bookfile, sizeof bookfile);
     bool known;
     const char* problem = setOption(name, value, &known);
+    const bool newBook = std::strcmp(bookBefore, bookfile) != 0;
     if (!known)
         std::printf("tellusererror Unknown option: %.*s\n", int(name.size()), name.data());
     else if (problem)
         std::printf("tellusererror %s\n", problem);
-    else if (bookChanged && !bookBefore && gamePly() > 0 && session.state != State::ANALYZE)
+    else if (newBook && (count & 0x3FF) > setupply && session.state != State::ANALYZE)
         std::printf("telluser BookFile: the book is read at the next new game\n");
     return Outcome::DONE;
 }

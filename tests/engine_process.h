@@ -196,6 +196,13 @@ public:
         }
     }
 
+    // Later waits look only at lines that arrive from now on (a line still being written counts
+    // as arriving).
+    void passOverReceived() {
+        std::size_t nl = out.rfind('\n');
+        if (nl != std::string::npos && nl + 1 > scanned_) scanned_ = nl + 1;
+    }
+
     bool waitForPrefix(const std::string& prefix, std::string* hit = nullptr, int timeoutMs = 30000) {
         return waitForLine([&](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0; }, hit,
                            timeoutMs);

@@ -11,8 +11,8 @@
 #include "protocol/analyze.h"
 #include "protocol/startup.h"
 #include "protocol/xboard.h"
+#include "game/notation.h"
 #include "game/record.h"
-#include "protocol/xboard.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "test_support.h"
@@ -221,6 +221,20 @@ TEST_F(Commands, FixedTimePerMove) {
         EXPECT_TRUE(run(c.line)) << c.line;
         EXPECT_EQ(session.stime, c.stime) << c.line;
     }
+}
+
+// A new game starts on the control's full clock, with no reply expected from the last game.
+TEST_F(Commands, NewGameResetsTheClockAndTheExpectedReply) {
+    session.protover = 2;
+    EXPECT_TRUE(run("level 0 1 0\n"));
+    session.ttime = 50;  // what the last game left
+    char nf3[] = "g1f3\n";
+    session.lastReply = parseMove(nf3, WHITE, 0);
+    ASSERT_GT(session.lastReply, 0);
+    EXPECT_TRUE(run("new\n"));
+    EXPECT_EQ(session.ttime, 6000);
+    EXPECT_EQ(session.lastReply, 0);
+    EXPECT_EQ(hintMove(), 0);
 }
 
 TEST_F(Commands, SetboardAndUndo) {
