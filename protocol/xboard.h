@@ -42,11 +42,19 @@ struct Session {
     // it also writes mate scores as 100000 + N and offers its settings.
     int protover = 0;
     bool postChosen = false;  // "post" or "nopost" received: the interface chose
+    // The handshake: lines seen so far (counted up to 2); "xboard" was the last line (a protocol
+    // 2 interface sends "protover" next, an older one not); "xboard" came with "protover" right
+    // after it, whose answer includes that to "xboard".
+    int linesSeen = 0;
+    bool afterXboard = false;
+    bool xboardUnanswered = false;
 
     // The game.
     int lastReply = 0;            // the expected reply to the engine's last move, 0 if none
     bool positionRejected = false; // the last setboard was refused: no move is legal until a new position
     int pon = 0;                  // the expected reply, made on the board for pondering, 0 if none
+    int replyResult = 0;          // how the game stands after that reply (judged when it was made)
+    std::uint64_t turnStart = 0;  // when the engine's own turn began: its search's start, or the ponder hit
 };
 extern Session session;
 

@@ -25,13 +25,6 @@ namespace {
 // What a command reports to the dispatcher.
 enum class Outcome { DONE, REFUSED, ENDED, QUIT };
 
-// "xboard" was the last line: a protocol 2 interface sends "protover" next, an older one not.
-bool afterXboard = false;
-// "xboard" came with "protover" right after it, whose answer includes that to "xboard".
-bool xboardUnanswered = false;
-// Lines seen so far (counted up to 2).
-int linesSeen = 0;
-
 // An interface speaks from now on: protocol 1 until it says otherwise.
 void interfaceSpeaks(int version) {
     session.protover = version;
@@ -110,8 +103,8 @@ void printFeatures(bool withSettings) {
 // read features only up to done=1); any other line, or the end of input, gets the edition's
 // line first. Later in a session it is answered at once.
 Outcome cmdXboard(char*) {
-    if (linesSeen == 1)
-        afterXboard = true;
+    if (session.linesSeen == 1)
+        session.afterXboard = true;
     else
         printFeatures(false);
     return Outcome::DONE;
@@ -123,8 +116,8 @@ Outcome cmdXboard(char*) {
 Outcome cmdProtover(char* line) {
     int version = 0;
     readSetting(line, 9, &version);
-    bool answering = xboardUnanswered;
-    xboardUnanswered = false;
+    bool answering = session.xboardUnanswered;
+    session.xboardUnanswered = false;
     if (version < 2) {
         if (answering) printFeatures(false);
         return Outcome::DONE;
@@ -506,11 +499,11 @@ void enter(State s) {
 }  // namespace
 
 void lineArrives(const char* line) {
-    if (linesSeen < 2) ++linesSeen;
-    if (!afterXboard) return;
-    afterXboard = false;
+    if (session.linesSeen < 2) ++session.linesSeen;
+    if (!session.afterXboard) return;
+    session.afterXboard = false;
     if (firstWord(line) == "protover") {
-        xboardUnanswered = true;  // cmdProtover answers both
+        session.xboardUnanswered = true;  // cmdProtover answers both
         return;
     }
     printFeatures(false);

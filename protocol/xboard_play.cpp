@@ -24,10 +24,6 @@ namespace {
 // `value` holds iterations 1 to 63.
 constexpr int MAXITER = 63;
 
-// How the game stands after the expected reply (judged when it was made for pondering).
-GameResult replyResult = GAME_ON;
-// When the engine's own turn began: the start of its search, or the ponder hit.
-std::uint64_t turnStart = 0;
 
 // Protocol 2 writes mate scores as 100000 + N for a mate in N moves, -100000 - N when mated.
 int shownScore(int score) {
@@ -84,7 +80,7 @@ void announce(int played, int m, int score, std::uint64_t elapsed) {
 // took comes off, the increment goes on, and a new control's base at its move count.
 void keepOwnClock(int played) {
     if (session.protover < 1 || session.stime > 0) return;
-    long long used = static_cast<long long>((getTime() - turnStart) / 10);
+    long long used = static_cast<long long>((getTime() - session.turnStart) / 10);
     long long left = static_cast<long long>(session.ttime) - used + session.incms / 10;
     if (session.mps > 0 && (played + 1) % session.mps == 0) left += session.basecs;
     session.ttime = left > 0x7FFFFFFF ? 0x7FFFFFFF : left < -0x7FFFFFFF ? -0x7FFFFFFF : int(left);
@@ -132,10 +128,10 @@ bool ponderHit() {
     session.lastReply = 0;
     pondering = 0;  // the time rules apply from now on, measured from the search's start
     session.state = State::THINKING;
-    turnStart = getTime();
-    if (replyResult == GAME_ON) return false;
+    session.turnStart = getTime();
+    if (session.replyResult == GAME_ON) return false;
     // The opponent's move ended the game: no move of the engine's follows.
-    announceResult(replyResult);
+    announceResult(GameResult(session.replyResult));
     session.state = State::GAME_OVER;
     return true;
 }
@@ -144,7 +140,7 @@ int calc(int depth, int tm) {
     // Step 1. Counters and clock; the search is a ponder search while the reply is on the board.
     beginSearch();
     session.state = session.pon ? State::PONDERING : State::THINKING;
-    if (!session.pon) turnStart = starttime;
+    if (!session.pon) session.turnStart = starttime;
 
     // Step 2. Time allocation: the game clock, or a fixed time per move ("st"), of which
     // all but a margin for the poll interval and the reply is used.
@@ -177,7 +173,7 @@ int calc(int depth, int tm) {
         session.pon = 0;
         return -1;
     case State::ENGINE_TO_MOVE: return -1;
-    case State::GAME_OVER: return replyResult;
+    case State::GAME_OVER: return session.replyResult;
     default: break;
     }
 
@@ -201,7 +197,7 @@ int doponder(int side) {
     if (!session.pon) return -1;
     pondering = 1;
     recordMove(session.pon);
-    replyResult = judgeGame();
+    session.replyResult = judgeGame();
     if (movenum[0] == 0) {
         // The reply would leave the engine without a move: nothing to ponder on.
         pondering = 0;
