@@ -135,7 +135,9 @@ reasons=
 [ -n "$bad" ] && reasons="$bad ($summary)"
 [ -n "$empty" ] && reasons="${reasons:+$reasons; }the pane was empty at step(s) $empty (step-N.png)"
 if ! ui_grep -q '>first : setboard '; then
-    ui_verdict FAIL "ChessX never sent a position to the engine (start.png)"
+    why=
+    ui_grep -q '<first : feature .*analyze=1' || why=": the engine offers no analyze=1, without which ChessX does not analyse with it"
+    ui_verdict FAIL "ChessX never sent a position to the engine$why (start.png)"
 elif [ -n "$reasons" ]; then
     ui_verdict FAIL "$reasons"
 else

@@ -18,7 +18,7 @@ board of its own, the way the interface drives the engine, and tells:
                lines are for a position one move ahead and not checked)
 
 With --periods, also one line per position the interface set (`period`):
-when and how it began, its FEN, whether the engine analysed or searched,
+when and how it began and how long it lasted, its FEN, whether the engine analysed or searched,
 its thinking lines and how many fit the position, whether the last one fits,
 and the engine's moves in it. Ends with a summary line; exit status 1 when
 there is an UNREQUESTED or ILLEGAL move.
@@ -45,6 +45,7 @@ class Period:
     """One position the interface set up, and what the engine said on it."""
     def __init__(self, n, ms, how, board, mode):
         self.n, self.ms, self.how, self.fen, self.mode = n, ms, how, board.fen(), mode
+        self.end = ms
         self.lines = self.fitting = 0
         self.last_fits = None
         self.moves = []
@@ -52,7 +53,7 @@ class Period:
     def describe(self):
         last = {None: "none", True: "fits", False: "does not fit"}[self.last_fits]
         moves = " ".join(self.moves) or "none"
-        return (f"period {self.n} at {self.ms} ({self.how}): {self.fen}; {self.mode or 'idle'}; "
+        return (f"period {self.n} at {self.ms} for {self.end - self.ms} ms ({self.how}): {self.fen}; {self.mode or 'idle'}; "
                 f"{self.lines} thinking lines, {self.fitting} fit; last line {last}; engine moves: {moves}")
 
 
@@ -180,6 +181,7 @@ class Replay:
 
 def replay(path):
     r = Replay(os.path.basename(path))
+    ms = 0
     for line in open(path, errors="replace"):
         m = LINE.match(line.rstrip("\n"))
         if not m:
@@ -189,6 +191,9 @@ def replay(path):
             r.sent(ms, text.strip())
         elif d == "<":
             r.received(ms, text)
+    # Each period lasts until the next one, the last until the log ends.
+    for p, q in zip(r.periods, r.periods[1:] + [None]):
+        p.end = q.ms if q else ms
     return r
 
 
