@@ -15,6 +15,19 @@
 #     PyChess's slider, against fairymax at slider level $PYCHESS_OPP_LEVEL
 #     (default 5), blitz 1 min + 1 s; judged by what the slider sent, the
 #     engine's moves and a finished game within SECONDS (default 600).
+#   PYCHESS_MODE=takeback: hint mode as above (MultiPV 1 unless PYCHESS_PV),
+#     then take-backs (Actions > Undo, Ctrl+Z: in a game of two humans PyChess
+#     takes the last move back at once), each followed by a pause of the
+#     seconds in PYCHESS_UNDO (default "1 1 5 1 1"; the first once PyChess
+#     stopped the analysis it began with the game, 3 s after `analyze`):
+#     after a short pause a take-back comes while the analyser still runs,
+#     after the long one once it stopped. PyChess sends the analyser `undo` (in analyze mode
+#     or after its `exit`), then `force`, `setboard FEN`, `post`, `analyze`.
+#     Judged from the conversation replayed by xboard_replay.py: no `move`
+#     from the engine at all, and on each position PyChess set the engine's
+#     thinking lines fit it (the last one of each analysis that lasted half
+#     a second or more, so the Hints panel shows a move of that position;
+#     undo-N.png). xboard protocol only.
 #   PYCHESS_PROTOCOL=xboard (default) or uci: which of the two entries.
 #
 # PyChess keeps no log of the conversation that names the engine, so the
@@ -28,6 +41,11 @@ proto=${PYCHESS_PROTOCOL:-xboard}
 ui_begin "pychess-$mode-$proto" "${1:-}"
 cap=${2:-600}
 pv=${PYCHESS_PV:-3}
+[ "$mode" = takeback ] && pv=${PYCHESS_PV:-1}
+if [ "$mode" = takeback ] && [ "$proto" != xboard ]; then
+    echo "PYCHESS_MODE=takeback judges an xboard conversation: PYCHESS_PROTOCOL=xboard" >&2
+    exit 2
+fi
 level=${PYCHESS_LEVEL:-5}
 opp_level=${PYCHESS_OPP_LEVEL:-5}
 here=$(dirname "$0")
@@ -76,7 +94,7 @@ fi
 cp "$conf/engines.json" "$ui_out/engines.discovered.json"
 
 # 2. The settings, as the engine dialog and the preferences would make them.
-if [ "$mode" = hint ]; then
+if [ "$mode" = hint ] || [ "$mode" = takeback ]; then
     python3 "$here/pychess_setup.py" "$conf" "$ui_out/discovery.log" \
         "engine.$name.MultiPV=$pv" "analyzer=$name" analyzer_check=True \
         inv_analyzer_check=False hint_mode=True spy_mode=False > "$ui_out/setup.txt"
@@ -103,7 +121,8 @@ big() {
 # Game > New Game > From Game Notation: a game of two humans after these
 # moves (a middle-game position with several good moves: 4. Ng5, Nc3, d3).
 opening="1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6"
-if [ "$mode" = hint ]; then
+# The hint analysis on the game entered as notation, up to the Hints panel.
+start_hints() {
     ui_run /usr/games/pychess --no-version-check
     sleep 6; big; sleep 1
     xdotool mousemove 28 32 click 1; sleep 1        # Game
@@ -118,6 +137,48 @@ if [ "$mode" = hint ]; then
     sleep 3
     xdotool mousemove 61 666 click 1                # the Hints panel's tab
     ui_wait_log '>first : (analyze|go infinite)' 40
+}
+if [ "$mode" = takeback ]; then
+    start_hints
+    sleep 1
+    xdotool mousemove 640 1010                      # no tooltip over the panel
+    ui_shot hint
+    k=0
+    for pause in ${PYCHESS_UNDO:-1 1 5 1 1}; do
+        k=$((k + 1))
+        xdotool key ctrl+z
+        sleep "$pause"
+        ui_shot "undo-$k"
+    done
+    sleep 2
+    ui_shot final
+    ui_startup last
+    log=$(ls -t "$ui_log".*.log 2>/dev/null | head -1)
+    cp "$XDG_DATA_HOME"/pychess/*.log "$ui_out/" 2>/dev/null   # PyChess's own log, beside
+    python3 "$here/xboard_replay.py" --periods "$log" > "$ui_out/replay.txt"
+    undos=$(grep -c '>first : undo$' "$log")
+    running=$(awk '/>first : analyze$/{ on=1 } />first : exit$/{ on=0 } />first : undo$/{ n += on } END{ print n + 0 }' "$log")
+    # The analyses PyChess started (a period begun by `analyze`) that lasted
+    # half a second or more, and those whose last thinking line does not fit.
+    grep -E '^period .* ms \(analyze\)' "$ui_out/replay.txt" | awk '$6 >= 500' > "$ui_out/analyses.txt"
+    stale=$(grep -vE 'last line fits' "$ui_out/analyses.txt" | sed -E 's/^period [0-9]+ at ([0-9]+) for ([0-9]+) ms \(analyze\): ([^;]*);.*; ([0-9]+) thinking lines, ([0-9]+) fit; last line ([^;]*);.*/at \1 on \3: \4 lines, \5 fit, the last \6/' | head -2 | paste -sd';' - | sed 's/;/; /g')
+    bad=$(grep -E '^(UNREQUESTED|ILLEGAL)' "$ui_out/replay.txt" | cut -d' ' -f1,3- | head -2 | paste -sd';' - | sed 's/;/; /g')
+    summary=$(tail -1 "$ui_out/replay.txt" | sed 's/^summary: //')
+    echo "undo sent $undos times ($running while the analyser ran); $(wc -l < "$ui_out/analyses.txt") analyses of 0.5 s or more; $summary" > "$ui_out/summary.txt"
+    cat "$ui_out/analyses.txt" "$ui_out/summary.txt"
+    if [ -z "$log" ] || ! grep -q '>first : analyze' "$log"; then
+        ui_verdict FAIL "PyChess never started the hint analyser (see hint.png)"
+    elif [ "$undos" -lt "$k" ]; then
+        ui_verdict FAIL "$k take-backs, but PyChess sent undo $undos times (undo-N.png)"
+    elif [ -n "$bad" ] || [ -n "$stale" ]; then
+        ui_verdict FAIL "${bad:+$bad; }${stale:+hints off the position: $stale; }($summary)"
+    else
+        ui_verdict PASS "$k take-backs ($undos undo, $running while the analyser ran), $(wc -l < "$ui_out/analyses.txt") analyses each ending on a line of its position, no move from the engine ($summary; undo-N.png)"
+    fi
+    exit
+fi
+if [ "$mode" = hint ]; then
+    start_hints
     sleep 12
     ui_shot hint
     sleep "${PYCHESS_HINT_SECONDS:-8}"
