@@ -14,13 +14,11 @@ required=(cmake g++ libgtest-dev)
 # UCI), valgrind, libFuzzer, man for the installation test's look at the manual
 # page, and groff for the tree check's (tools/check-tree.sh).
 # The Windows programs: mingw-w64 cross-compilers and Wine (64-bit) to test them. The Debian
-# package: debhelper, fakeroot and lintian. The interfaces tried by hand in tools/interfaces
-# (chessx, pychess; openbox as their window manager, x11-utils for xwininfo and xdpyinfo).
+# package: debhelper, fakeroot and lintian.
 # Without them the build still works; their users say so when they miss them.
 optional=(g++-multilib xboard xvfb xdotool imagemagick fairymax stockfish phalanx gnuchess hoichess sjeng
           valgrind clang libclang-rt-14-dev man-db groff-base polyglot
-          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 debhelper fakeroot lintian
-          chessx pychess openbox x11-utils)
+          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 debhelper fakeroot lintian)
 
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1
