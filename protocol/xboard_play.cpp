@@ -35,8 +35,12 @@ int shownScore(int score) {
 }
 
 // The thinking line: depth, score, centiseconds, nodes, then the principal variation.
+// A search that a line has stopped with nothing to play (the state is idle again) reports no
+// more: its cut-short iteration is of a position the interface has left.
+bool reporting() { return session.post == 1 && isBusy(session.state); }
+
 void printThinking(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
-    if (session.post != 1) return;
+    if (!reporting()) return;
     std::printf("%2d %5d %6" PRIu64 " %9" PRIu64 "  ", depth, shownScore(score), elapsed / 10, total);
     displaypv();
     std::printf("\n");
@@ -44,7 +48,7 @@ void printThinking(int depth, int score, std::uint64_t elapsed, std::uint64_t to
 
 // A MultiPV iteration: one thinking line per line, best first.
 void printLines(int depth, std::uint64_t elapsed, std::uint64_t total) {
-    if (session.post != 1) return;
+    if (!reporting()) return;
     for (int k = 0; k < npvlines; ++k) {
         std::printf("%2d %5d %6" PRIu64 " %9" PRIu64 "  ", depth, shownScore(pvlines[k].score), elapsed / 10, total);
         if (session.pon) {

@@ -196,6 +196,12 @@ public:
         }
     }
 
+    // Reads whatever output has arrived, without waiting.
+    void collectArrived() {
+        while (pump(0)) {
+        }
+    }
+
     // Later waits look only at lines that arrive from now on (a line still being written counts
     // as arriving).
     void passOverReceived() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/fen.h"
@@ -102,18 +103,30 @@ TEST(Session, PositionAfterPositionWithoutForce) {
     const char* first = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2";
     const char* second = "r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4";
     EngineProcess e(enginePath());
-    e.send(std::string(INTERFACE) + "new\nsetboard " + first + "\npost\nst 3\ngo\n");
-    ASSERT_TRUE(thinking(e));
+    e.send(std::string(INTERFACE) + "new\nsetboard " + first + "\npost\nst 10\ngo\n");
+    // Deep enough that the next iteration is far off when the new position comes, and into it far
+    // enough that it has a line to report when cut short.
+    ASSERT_TRUE(e.waitForLine([](const std::string& l) { return depthAtLeast(l, 10); }, nullptr, 10000)) << e.out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    e.collectArrived();
+    e.passOverReceived();
     const std::size_t mark = e.out.size();
     e.send(std::string("setboard ") + second + "\npost\nst 0.3\ngo\n");
     // The move comes from the search that "go" asked for, in its 0.3 s, not from one that the
-    // position started with the old 3 s.
+    // position started with the old 10 s.
     std::string move;
     ASSERT_TRUE(e.waitForLine(isMove, &move, 1500)) << e.out;
     e.send("ping 1\n");
     ASSERT_TRUE(e.waitForPrefix("pong 1", nullptr, 2000));
     EXPECT_FALSE(e.waitForLine(isMove, nullptr, 300));
     EXPECT_EQ(countIf(e.out.substr(mark), isMove), 1) << e.out;
+    // The interface shows every thinking line as the new position's: the old search's cut-short
+    // iteration is not reported.
+    for (const std::string& l : splitLines(e.out.substr(mark)))
+        if (isThinkingLine(l)) {
+            EXPECT_EQ(l.substr(0, 3), " 1 ") << e.out.substr(mark);
+            break;
+        }
     test::setFen(second);
     char text[16];
     std::snprintf(text, sizeof text, "%s\n", move.substr(5).c_str());
