@@ -201,9 +201,14 @@ TEST(Session, AnalysisGoesOnReporting) {
     e.passOverReceived();
     e.send("undo\n");
     ASSERT_TRUE(e.waitForLine(mateAtDepth6, nullptr, 20000)) << e.out;
+    // The analysis may still be reporting when the option comes: its restart is the next line of
+    // depth 1.
     e.passOverReceived();
-    const std::size_t mark = e.out.size();
     e.send("option MultiPV=3\n");
+    std::string restart;
+    ASSERT_TRUE(e.waitForLine([](const std::string& l) { return isThinkingLine(l) && l.rfind(" 1 ", 0) == 0; }, &restart,
+                              20000));
+    const std::size_t mark = e.out.rfind(restart + "\n");
     ASSERT_TRUE(e.waitForLine([](const std::string& l) { return depthAtLeast(l, 5); }, nullptr, 20000));
     int fours = 0;
     for (const std::string& l : splitLines(e.out.substr(mark))) fours += isThinkingLine(l) && l.rfind(" 4 ", 0) == 0;

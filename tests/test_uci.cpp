@@ -425,6 +425,13 @@ TEST(Uci, ReadingNeverStops) {
         ASSERT_TRUE(e.sendWithin(burst + c.release + "\nisready\n", 30000)) << e.out;
         if (!quits) {
             ASSERT_TRUE(e.waitForLine([](const std::string& l) { return l == "readyok"; })) << e.out;
+            // The end of the input reads as "quit": it waits until every move is out (before
+            // or after the readyok, which a search answers at once).
+            auto moves = [&] {
+                std::vector<std::string> l = splitLines(e.out);
+                return std::count_if(l.begin(), l.end(), [](const std::string& x) { return startsWith(x, "bestmove "); });
+            };
+            while (moves() < 1 + goLines) ASSERT_TRUE(e.waitForPrefix("bestmove ")) << e.out;
         }
         EngineProcess::Result r = e.finish();
         EXPECT_EQ(r.status, 0);
