@@ -19,8 +19,7 @@ enum class State : std::uint8_t {
     PONDERING,       // a search on the opponent's time, the expected reply on the board
     ANALYSING,       // an analysis (it goes on, or waits once done, until a line ends it)
 };
-inline constexpr int IDLE_STATES = 5, BUSY_STATES = 3;
-inline constexpr bool isBusy(State s) { return int(s) >= IDLE_STATES; }
+inline constexpr bool isBusy(State s) { return s >= State::THINKING; }
 
 struct Session {
     State state = State::WAITING;
