@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/record.h"
+
 namespace mirefold {
 
 // --- The session: what the engine is doing, its settings, the game's own data ---
@@ -52,7 +54,7 @@ struct Session {
     int lastReply = 0;            // the expected reply to the engine's last move, 0 if none
     bool positionRejected = false; // the last setboard was refused: no move is legal until a new position
     int pon = 0;                  // the expected reply, made on the board for pondering, 0 if none
-    int replyResult = 0;          // how the game stands after that reply (judged when it was made)
+    GameResult replyResult = GAME_ON;  // how the game stands after that reply (judged when it was made)
     std::uint64_t turnStart = 0;  // when the engine's own turn began: its search's start, or the ponder hit
 };
 extern Session session;

@@ -184,8 +184,9 @@ Outcome cmdNew(char*) {
         book = 0;
         return Outcome::DONE;
     }
-    if (!bookReadable()) std::printf("tellusererror BookFile: cannot read %s; no book is used\n", bookfile);
-    _readbook(bookReadable() ? bookPath() : nullptr);
+    const bool readable = bookReadable();
+    if (!readable) std::printf("tellusererror BookFile: cannot read %s; no book is used\n", bookfile);
+    _readbook(readable ? bookPath() : nullptr);
     bookChanged = false;
     session.sd = 32;
     newGameClock();
@@ -449,15 +450,13 @@ std::string_view firstWord(const char* line) {
 
 const Command* findCommand(const char* line) {
     const std::string_view word = firstWord(line);
+    const Command* prefixRow = nullptr;
     for (const Command& c : commands) {
         if (c.analysisOnly && !analysisEdition) continue;
         if (word == c.word) return &c;
+        if (c.word == PREFIX_WORD) prefixRow = &c;
     }
-    if (word.substr(0, PREFIX_WORD.size()) == PREFIX_WORD) {
-        for (const Command& c : commands)
-            if (c.word == PREFIX_WORD) return &c;
-    }
-    return nullptr;
+    return word.starts_with(PREFIX_WORD) ? prefixRow : nullptr;
 }
 
 const Command& rowOf(const char* line) {

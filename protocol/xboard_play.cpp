@@ -135,7 +135,7 @@ bool ponderHit() {
     session.turnStart = getTime();
     if (session.replyResult == GAME_ON) return false;
     // The opponent's move ended the game: no move of the engine's follows.
-    announceResult(GameResult(session.replyResult));
+    announceResult(session.replyResult);
     session.state = State::GAME_OVER;
     return true;
 }
