@@ -1,4 +1,4 @@
-// Position state, bit tables and the deterministic key generator.
+// Bit tables and the deterministic key generator.
 #include "board/bitboard.h"
 
 namespace mirefold {
@@ -9,14 +9,6 @@ std::uint8_t BITC[65536];
 std::uint64_t hashxor[4096];
 std::uint32_t r_x = 30903, r_y = 30903, r_z = 30903, r_w = 30903, r_carry = 0;
 
-Bitboard pieceb[8];
-Bitboard colorb[2];
-int kingpos[2];
-int mat;
-int onmove;
-int flags;
-int count;
-std::uint64_t hashb;
 
 int _slow_lsb(Bitboard b) {
     int k = 0;
@@ -69,14 +61,6 @@ std::uint64_t _rand_64() {
     std::uint64_t hi = _rand_32();
     std::uint64_t lo = _rand_32();
     return hi << 32 | lo;
-}
-
-std::uint64_t placementHash() {
-    std::uint64_t h = 0;
-    for (int c = 0; c < 2; c++)
-        for (int p = 1; p < 8; p++)
-            for (Bitboard b = pieceb[p] & colorb[c]; b;) h ^= hashxor[pullLsb(&b) | p << 6 | c << 9];
-    return h;
 }
 
 void initBitTables() {

@@ -1,4 +1,4 @@
-// Bitboard primitives, piece codes, the global position state and hash keys.
+// Bitboard primitives, piece codes and hash keys.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -19,18 +19,6 @@ extern std::int8_t LSB[65536];
 extern std::uint8_t BITC[65536];
 extern std::uint64_t hashxor[4096];
 extern std::uint32_t r_x, r_y, r_z, r_w, r_carry;
-
-// Position state.
-//   flags: bits 0-5 en passant square (0 = none), bit 6 white O-O, 7 black O-O, 8 white O-O-O, 9 black O-O-O
-//   count: bits 0-9 ply number, bits 10+ fifty-move counter (a move adds 0x401)
-extern Bitboard pieceb[8];
-extern Bitboard colorb[2];
-extern int kingpos[2];
-extern int mat;
-extern int onmove;
-extern int flags;
-extern int count;
-extern std::uint64_t hashb;
 
 inline constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
 
@@ -57,21 +45,6 @@ inline int pullLsb(Bitboard* b) {
 inline int bitcnt(Bitboard b) { return std::popcount(b); }
 int _bitcnt(Bitboard b);
 
-// Code of the piece on sq (either colour), 4 if the square is empty.
-inline int identPiece(int sq) {
-    Bitboard b = BIT[sq];
-    if (pieceb[PAWN] & b) return PAWN;
-    if (pieceb[KNIGHT] & b) return KNIGHT;
-    if (pieceb[BISHOP] & b) return BISHOP;
-    if (pieceb[ROOK] & b) return ROOK;
-    if (pieceb[QUEEN] & b) return QUEEN;
-    if (pieceb[KING] & b) return KING;
-    return ENPASSANT;
-}
-
-// 1 if a black piece stands on sq, else 0.
-inline int identColor(int sq) { return (colorb[BLACK] & BIT[sq]) ? 1 : 0; }
-
 // Piece code of a piece letter (upper case white, lower case black); 0 and colour untouched if none.
 int _getpiece(char ch, int* colour);
 
@@ -82,11 +55,5 @@ std::uint64_t _rand_64();
 void initBitTables();  // LSB, BITC
 void initHashKeys();   // hashxor, continuing the generator's state
 void initBIT();        // BIT
-
-// The placement key computed from scratch (the XOR of the piece-square keys of all pieces).
-std::uint64_t placementHash();
-
-// Key of the position with `side` to move: placement, side, castling rights, en passant square.
-inline std::uint64_t positionKey(int side) { return hashb ^ hashxor[0x400 | side << 11 | flags]; }
 
 }  // namespace mirefold

@@ -4,11 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/attacks.h"
-#include "board/move.h"
-#include "book/book.h"
-#include "movegen/attack.h"
-#include "game/record.h"
+#include "board/position.h"
 
 namespace mirefold {
 
@@ -89,16 +85,16 @@ bool armyFits(const Placement& pl, int c) {
     return promoted <= 8 - pawns;
 }
 
-void installPlacement(const Placement& pl) {
-    std::memcpy(pieceb, pl.pieces, sizeof pieceb);
-    std::memcpy(colorb, pl.colours, sizeof colorb);
-    kingpos[0] = pl.kings[0];
-    kingpos[1] = pl.kings[1];
+void installPlacement(Position& p, const Placement& pl) {
+    std::memcpy(p.pieceb, pl.pieces, sizeof p.pieceb);
+    std::memcpy(p.colorb, pl.colours, sizeof p.colorb);
+    p.kingpos[0] = pl.kings[0];
+    p.kingpos[1] = pl.kings[1];
 }
 
 }  // namespace
 
-bool _parse_fen(const char* fen) {
+bool Position::_parse_fen(const char* fen) {
     if (!fen) return false;
     std::size_t pos = 0;
     const char* field[6] = {};
@@ -115,16 +111,16 @@ bool _parse_fen(const char* fen) {
 
     int side = len[1] == 1 && field[1][0] == 'b' ? BLACK : WHITE;
 
-    // The remaining checks ask the attack tests, which read the global position: try the
-    // placement there and put the old one back if it is rejected.
+    // The remaining checks ask the attack tests, which read the position itself: try the
+    // placement here and put the old one back if it is rejected.
     Placement saved;
     std::memcpy(saved.pieces, pieceb, sizeof pieceb);
     std::memcpy(saved.colours, colorb, sizeof colorb);
     saved.kings[0] = kingpos[0];
     saved.kings[1] = kingpos[1];
-    installPlacement(pl);
+    installPlacement(*this, pl);
     if (battacked(kingpos[side ^ 1], side ^ 1)) {  // the side not to move stands in check
-        installPlacement(saved);
+        installPlacement(*this, saved);
         return false;
     }
 
@@ -144,7 +140,7 @@ bool _parse_fen(const char* fen) {
     // The en passant field is "-" or a square of the board; one off the board is no FEN.
     if (len[3] > 0 && !(len[3] == 1 && field[3][0] == '-') &&
         !(len[3] == 2 && field[3][0] >= 'a' && field[3][0] <= 'h' && field[3][1] >= '1' && field[3][1] <= '8')) {
-        installPlacement(saved);
+        installPlacement(*this, saved);
         return false;
     }
     // An en passant square counts only behind a pawn that can just have advanced two squares.
@@ -174,7 +170,6 @@ bool _parse_fen(const char* fen) {
     if (fullmove < 1) fullmove = 1;
     if (2 * fullmove - 2 + side > MAXSETUPPLY) fullmove = (MAXSETUPPLY - side) / 2 + 1;
 
-    book = 0;
     mat = pl.material;
     hashb = pl.hash;
     onmove = side;
@@ -182,8 +177,6 @@ bool _parse_fen(const char* fen) {
     count = int(halfmove << 10) + int(2 * fullmove - 2) + side;
     int ply = count & 0x3FF;
     for (int i = 0; i < ply; i++) hstack[i] = 0;
-    setupply = ply;
-    recordbase = 0;
     return true;
 }
 

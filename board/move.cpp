@@ -5,16 +5,14 @@
 
 namespace mirefold {
 
-std::uint64_t mstack[2048];
-std::uint64_t hstack[2048];
-
 namespace {
 inline std::uint64_t pieceKey(int sq, int piece, int colour) { return hashxor[sq | piece << 6 | colour << 9]; }
+}  // namespace
 
 // The placement, kingpos and flags always; with `full` also the key, the move counters and
 // the material, which the search needs and perft does not.
 template <bool full>
-void play(int m, int c) {
+void Position::play(int m, int c) {
     int f = moveFrom(m), t = moveTo(m), p = movePiece(m), x = moveCapt(m);
     Bitboard fromTo = BIT[f] | BIT[t];
     colorb[c] ^= fromTo;
@@ -80,19 +78,17 @@ void play(int m, int c) {
     }
 }
 
-}  // namespace
+void Position::move(int m, int c) { play<true>(m, c); }
 
-void move(int m, int c) { play<true>(m, c); }
+void Position::movePlacement(int m, int c) { play<false>(m, c); }
 
-void movePlacement(int m, int c) { play<false>(m, c); }
-
-void doMove(int m, int c) {
+void Position::doMove(int m, int c) {
     mstack[count & 0x3FF] = std::uint64_t(count) | std::uint64_t(flags) << 17 |
                             std::uint64_t(mat + 0x4000) << 27 | std::uint64_t(m) << 42;
     move(m, c);
 }
 
-void undoMove(int m, int c) {
+void Position::undoMove(int m, int c) {
     std::uint64_t e = mstack[(count & 0x3FF) - 1];
     move(m, c);
     count = int(e & 0x1FFFF);

@@ -15,8 +15,7 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "game/notation.h"
-#include "game/record.h"
-#include "search/order.h"
+#include "movegen/movegen.h"
 
 namespace mirefold {
 
@@ -34,12 +33,14 @@ constexpr int TOKENMAX = 63;
 // Colour mark of a line that takes no part in play.
 constexpr int NOTINPLAY = 2;
 
-// The tables as the last load left them, for restartBook; and how many game moves the load
-// made, each of which aged the move-ordering tables.
+// The tables as the last load left them, for restartBook; and how many moves the load
+// replayed.
 int loadedflag[BOOKLINES];
 int loadedcount[3];
 int loadmoves = 0;
 bool loaded = false;
+// The position the book's games are replayed on.
+Board replay;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
 
@@ -86,23 +87,23 @@ int readLineMove(char* text, int c, bool* inStep) {
         *inStep = false;
         return 0;
     }
-    int m = parseMove(text, c, 0);
+    int m = parseMove(replay, text, c, 0);
     // Text that is no move at all is reported as an illegal one is: on standard error, where the
     // interface takes nothing for the engine's words.
     if (m <= 0) std::fprintf(stderr, "Illegal move: %s\n", text);
-    if (m <= 0 || !*inStep || c != onmove) {
+    if (m <= 0 || !*inStep || c != replay.onmove) {
         *inStep = false;
         return 0;
     }
-    // Only the moves are wanted: a book game that ends in mate is no game to announce.
-    recordMove(m);
+    replay.doMove(m, c);
+    replay.onmove ^= 1;
     ++loadmoves;
     return m;
 }
 
 // Move line: replays the game from the initial position into the slots of line g.
 void readMoveLine(const char* line, int g) {
-    _parse_fen(sfen);
+    replay._parse_fen(sfen);
     int* slot = bkmove + g * BOOKPLIES;
     char tok[TOKENMAX + 1], text[TOKENMAX + 1];
     int pos = 0, k = 0;
@@ -199,7 +200,6 @@ void _readbook(const char* name) {
     std::memcpy(loadedflag, bkflag, sizeof bkflag);
     std::memcpy(loadedcount, bkcount, sizeof bkcount);
     loaded = true;
-    _parse_fen(sfen);
     book = bkcount[0] > 0 || bkcount[1] > 0 ? 1 : 0;
 }
 
@@ -210,12 +210,12 @@ void restartBook() {
     }
     std::memcpy(bkflag, loadedflag, sizeof bkflag);
     std::memcpy(bkcount, loadedcount, sizeof bkcount);
-    // A load ages the ordering tables once per move; after 127 agings the killers all hold the
-    // last one's move and further agings change nothing.
-    for (int i = 0; i < loadmoves && i < 128; ++i) ageOrdering();
-    _parse_fen(sfen);
     book = bkcount[0] > 0 || bkcount[1] > 0 ? 1 : 0;
 }
+
+int bookLoadMoves() { return loadmoves; }
+
+const Board& bookReplayBoard() { return replay; }
 
 int bookMove(int c, int p) {
     if (!book) return 0;

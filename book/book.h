@@ -22,12 +22,16 @@ BookFileCheck checkBookFile(const char* path);
 // The book to read when the user names none: mirebook.pgn in the working directory, else the
 // installed one found from the program's location, else (no file) mirebook.pgn.
 const char* defaultBookPath();
-// Loads the book (nothing when the file is refused, nothing past its first BOOKBYTES bytes);
-// prints nothing on standard output. Leaves the initial position set up.
+// Loads the book (nothing when the file is refused, nothing past its first BOOKBYTES bytes),
+// replaying its games on a position of its own; prints nothing on standard output.
 void _readbook(const char* name);
-// The book as the last load left it, without reading the file again, and the initial position:
-// the same tables, position and ordering tables as a new load of an unchanged file gives.
+// The book as the last load left it, without reading the file again: the same tables as a new
+// load of an unchanged file gives (the first load when there was none).
 void restartBook();
+// The moves the last load replayed, and the position the last line was replayed on.
+int bookLoadMoves();
+struct Board;
+const Board& bookReplayBoard();
 // Book step of the search driver for side c at ply p: a move, or 0 (book switched off when c has no line).
 int bookMove(int c, int p);
 // Drops the lines that do not continue with move m played to reach ply p.

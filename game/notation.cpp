@@ -36,7 +36,7 @@ int ismove(int m, int to, int from, int piece, int prom, char mark) {
     return 1;
 }
 
-int parseMove(char* buf, int side, int cand) {
+int parseMove(Board& b, char* buf, int side, int cand) {
     // Castling is read as the king's move to its castling square.
     if (std::strncmp(buf, "O-O-O", 5) == 0)
         std::memcpy(buf, side ? "Kc8" : "Kc1", 4);
@@ -81,9 +81,9 @@ int parseMove(char* buf, int side, int cand) {
     }
 
     if (cand) return ismove(cand, to, from, piece, prom, mark) ? cand : 0;
-    generateMoves(attacked(kingpos[side], side), side, 0);
-    for (int i = 0; i < movenum[0]; i++)
-        if (ismove(movelist[0][i], to, from, piece, prom, mark)) return movelist[0][i];
+    b.generateMoves(b.attacked(b.kingpos[side], side), side, 0);
+    for (int i = 0; i < b.movenum[0]; i++)
+        if (ismove(b.movelist[0][i], to, from, piece, prom, mark)) return b.movelist[0][i];
     return 0;
 }
 

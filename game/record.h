@@ -1,8 +1,8 @@
-// The game record: game moves on the shared stacks, take-backs, draw rules and result lines.
+// The game record: the game's position and its line of play, take-backs, draw rules and result lines.
 #pragma once
 #include <cstdint>
 
-#include "board/bitboard.h"
+#include "movegen/movegen.h"
 
 namespace mirefold {
 
@@ -16,6 +16,10 @@ enum GameResult : int {
     WHITE_MATED = 5,
     BLACK_MATED = 6,
 };
+
+// The game: its position, the stacks of its moves and, in row 0, the moves of the side to move
+// after judgeGame. A search works on a copy (search/driver.h).
+extern Board game;
 
 // 1, the default: execMove prints the result line of a game that ends. The UCI front end sets
 // 0: there the interface judges the game, and nothing but protocol lines may reach standard
@@ -34,6 +38,9 @@ extern int recordbase;
 // that the draw rules need.
 inline constexpr int MAXGAMEPLY = 1024 - 64;
 
+// Sets the game up from a FEN (Position::_parse_fen), with nothing to take back before it; false
+// (the game untouched) when the FEN is rejected.
+bool setUpGame(const char* fen);
 // Plays the legal move m of the side to move, prints the result line of a game it ends and
 // returns how the game stands.
 GameResult execMove(int m);
@@ -44,9 +51,7 @@ GameResult judgeGame();
 // The result line of r (nothing for GAME_ON).
 void announceResult(GameResult r);
 void undo();
-// Draw test: 0 none, 1 repetition (n earlier occurrences), 2 fifty-move rule, 3 insufficient material.
-int isDraw(std::uint64_t key, int n);
 // Plies of the game so far, dropped ones included.
-inline int gamePly() { return (count & 0x3FF) + recordbase; }
+inline int gamePly() { return game.plyNumber() + recordbase; }
 
 }  // namespace mirefold

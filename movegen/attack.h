@@ -1,73 +1,8 @@
-// Attack, check and pin tests on the current position.
+// Lines between squares, for the pin and check tests (the tests themselves: board/position.h).
 #pragma once
-#include "board/attacks.h"
+#include "board/position.h"
 
 namespace mirefold {
-
-inline Bitboard occupancy() { return colorb[0] | colorb[1]; }
-
-// Pawns, knights, bishops, rooks and queens of colour c^1 that attack s (not the king).
-inline Bitboard attacked(int s, int c) {
-    Bitboard occ = occupancy(), e = colorb[c ^ 1];
-    return (pcaps[c * 64 + s] & e & pieceb[PAWN]) | (nmoves[s] & e & pieceb[KNIGHT]) |
-           (rookAttacks(occ, s) & e & (pieceb[ROOK] | pieceb[QUEEN])) |
-           (bishopAttacks(occ, s) & e & (pieceb[BISHOP] | pieceb[QUEEN]));
-}
-
-// Knights, bishops, rooks and queens of colour c^1 that attack s.
-inline Bitboard reach(int s, int c) {
-    Bitboard occ = occupancy(), e = colorb[c ^ 1];
-    return (nmoves[s] & e & pieceb[KNIGHT]) | (rookAttacks(occ, s) & e & (pieceb[ROOK] | pieceb[QUEEN])) |
-           (bishopAttacks(occ, s) & e & (pieceb[BISHOP] | pieceb[QUEEN]));
-}
-
-// 1 if any piece of colour c^1, its king included, attacks s. Cheap tests first.
-inline int battacked(int s, int c) {
-    Bitboard e = colorb[c ^ 1];
-    if (pcaps[c * 64 + s] & e & pieceb[PAWN]) return 1;
-    if (nmoves[s] & e & pieceb[KNIGHT]) return 1;
-    if (kmoves[s] & e & pieceb[KING]) return 1;
-    Bitboard occ = occupancy(), straight = e & (pieceb[ROOK] | pieceb[QUEEN]);
-    if (rankAttacks(occ, s) & straight) return 1;
-    if (fileAttacks(occ, s) & straight) return 1;
-    Bitboard diagonal = e & (pieceb[BISHOP] | pieceb[QUEEN]);
-    if (diag45Attacks(occ, s) & diagonal) return 1;
-    if (diag135Attacks(occ, s) & diagonal) return 1;
-    return 0;
-}
-
-// Pieces of colour c^1 standing alone between k and a slider of colour c on its line.
-// A slider standing second on a line from k (the x-ray half of the tables) pins the single
-// piece between when that piece is c^1's.
-inline Bitboard pinnedPieces(int k, int c) {
-    Bitboard occ = occupancy(), f = colorb[c], e = colorb[c ^ 1], pin = 0;
-
-    // A line through k that holds no slider of c even on an empty board pins nothing; that
-    // settles most positions before any look at the occupancy.
-    Bitboard straightSliders = f & (pieceb[ROOK] | pieceb[QUEEN]);
-    Bitboard diagonalSliders = f & (pieceb[BISHOP] | pieceb[QUEEN]);
-    if (rookAttacks(0, k) & straightSliders) {
-        Bitboard straight = (rankXray(occ, k) | fileXray(occ, k)) & straightSliders;
-        if (straight) {
-            Bitboard fromKing = rookAttacks(occ, k);
-            while (straight) {
-                int p = pullLsb(&straight);
-                pin |= rookAttacks(occ, p) & e & occ & fromKing;
-            }
-        }
-    }
-    if (bishopAttacks(0, k) & diagonalSliders) {
-        Bitboard diagonal = (diag45Xray(occ, k) | diag135Xray(occ, k)) & diagonalSliders;
-        if (diagonal) {
-            Bitboard fromKing = bishopAttacks(occ, k);
-            while (diagonal) {
-                int p = pullLsb(&diagonal);
-                pin |= bishopAttacks(occ, p) & e & occ & fromKing;
-            }
-        }
-    }
-    return pin;
-}
 
 // Line joining two squares: 8 rank, 16 file, 32 a1-h8 diagonal, 64 a8-h1 diagonal.
 inline int getDir(int a, int b) {

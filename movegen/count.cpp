@@ -24,8 +24,10 @@ inline int freePawnMoves(Bitboard pawns, Bitboard e, Bitboard empty) {
 
 // Every square a piece of c^1 attacks with c's king off the board, so that the squares
 // behind it on a checking line count as attacked: the squares battacked reports, in one set.
+}  // namespace
+
 template <int c>
-Bitboard opponentAttacks(int k) {
+Bitboard Board::opponentAttacks(int k) const {
     constexpr int o = c ^ 1;
     Bitboard e = colorb[o], occ = occupancy() ^ BIT[k];
     Bitboard a = pawnCapturesWest(e & pieceb[PAWN], o) | pawnCapturesEast(e & pieceb[PAWN], o) | kmoves[kingpos[o]];
@@ -39,7 +41,7 @@ Bitboard opponentAttacks(int k) {
 // lifting it changes no attack on them, so generateMoves agrees). One square alone is tested by itself (looking along a line only when an opponent's slider
 // stands on it); more take one set of the opponent's attacks, which costs no branches.
 template <int c>
-inline int kingMoves(int k) {
+inline int Board::kingMoves(int k) const {
     Bitboard targets = kmoves[k] & ~colorb[c];
     if (!targets) return 0;
     if (targets & (targets - 1)) return bitcnt(targets & ~opponentAttacks<c>(k));
@@ -54,7 +56,7 @@ inline int kingMoves(int k) {
 
 // As generateMoves out of check, group by group.
 template <int c>
-int countQuiet(Bitboard pin, int k) {
+int Board::countQuiet(Bitboard pin, int k) {
     Bitboard occ = occupancy(), own = colorb[c], e = colorb[c ^ 1], empty = ~occ, free = own & ~pin;
     int n = kingMoves<c>(k);
     n += freePawnMoves<c>(pieceb[PAWN] & free, e, empty);
@@ -91,7 +93,7 @@ int countQuiet(Bitboard pin, int k) {
 // As generateCheckEsc: king steps; in single check, captures of the checker, en passant of a
 // checking pawn, and blocks on the squares between by pieces and pawn steps.
 template <int c>
-int countEvasions(Bitboard ch, Bitboard pin, int k) {
+int Board::countEvasions(Bitboard ch, Bitboard pin, int k) const {
     Bitboard occ = occupancy(), own = colorb[c];
     int n = kingMoves<c>(k);
     if (ch & (ch - 1)) return n;
@@ -124,14 +126,12 @@ int countEvasions(Bitboard ch, Bitboard pin, int k) {
 }
 
 template <int c>
-int countMovesFor(Bitboard ch) {
+int Board::countMovesFor(Bitboard ch) {
     int k = kingpos[c];
     Bitboard pin = pinnedPieces(k, c ^ 1);
     return ch ? countEvasions<c>(ch, pin, k) : countQuiet<c>(pin, k);
 }
 
-}  // namespace
-
-int countMoves(Bitboard ch, int c) { return c == WHITE ? countMovesFor<WHITE>(ch) : countMovesFor<BLACK>(ch); }
+int Board::countMoves(Bitboard ch, int c) { return c == WHITE ? countMovesFor<WHITE>(ch) : countMovesFor<BLACK>(ch); }
 
 }  // namespace mirefold

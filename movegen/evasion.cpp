@@ -3,7 +3,7 @@
 
 namespace mirefold {
 
-int generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* num) {
+int Board::generateCheckEsc(Bitboard ch, Bitboard free, int c, int k, int* row, int* num) {
     int n = bitcnt(ch);
     Bitboard occ = occupancy(), e = colorb[c ^ 1], own = colorb[c];
 

@@ -4,20 +4,19 @@
 
 namespace mirefold {
 
-int movelist[64][256];
-int movenum[64];
-
 namespace {
 
 inline int pieceBase(int sq, int piece, int c) { return sq | piece << 15 | c << 18; }
 
-inline void tryCastle(int rook, int c, Bitboard occ, int* row, int* n) {
+}  // namespace
+
+inline void Board::tryCastle(int rook, int c, Bitboard occ, int* row, int* n) const {
     registerMoves(pieceBase(c == WHITE ? 4 : 60, KING, c), 0, castleTarget(rook, c, occ), row, n);
 }
 
 // The generators are compiled once per colour, so every colour test and table offset is a constant.
 template <int c>
-int generateMovesFor(Bitboard ch, int p) {
+int Board::generateMovesFor(Bitboard ch, int p) {
     int* row = movelist[p];
     int* n = &movenum[p];
     *n = 0;
@@ -87,7 +86,7 @@ int generateMovesFor(Bitboard ch, int p) {
 }
 
 template <int c>
-int generateCapsFor(Bitboard ch, int p) {
+int Board::generateCapsFor(Bitboard ch, int p) {
     int* row = movelist[p];
     int* n = &movenum[p];
     *n = 0;
@@ -147,13 +146,11 @@ int generateCapsFor(Bitboard ch, int p) {
     return 0;
 }
 
-}  // namespace
-
-int generateMoves(Bitboard ch, int c, int p) {
+int Board::generateMoves(Bitboard ch, int c, int p) {
     return c == WHITE ? generateMovesFor<WHITE>(ch, p) : generateMovesFor<BLACK>(ch, p);
 }
 
-int generateCaps(Bitboard ch, int c, int p) {
+int Board::generateCaps(Bitboard ch, int c, int p) {
     return c == WHITE ? generateCapsFor<WHITE>(ch, p) : generateCapsFor<BLACK>(ch, p);
 }
 

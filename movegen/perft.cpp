@@ -3,11 +3,9 @@
 
 namespace mirefold {
 
-namespace {
-
 // attacked(k, c) for the king, looking along its lines only when an opponent's slider stands
 // on them on an empty board: most positions need no slider lookup at all.
-inline Bitboard checkers(int k, int c) {
+inline Bitboard Board::checkers(int k, int c) const {
     Bitboard e = colorb[c ^ 1], occ = occupancy();
     Bitboard ch = (pcaps[c * 64 + k] & e & pieceb[PAWN]) | (nmoves[k] & e & pieceb[KNIGHT]);
     Bitboard straight = e & (pieceb[ROOK] | pieceb[QUEEN]), diagonal = e & (pieceb[BISHOP] | pieceb[QUEEN]);
@@ -16,10 +14,8 @@ inline Bitboard checkers(int k, int c) {
     return ch;
 }
 
-}  // namespace
-
 // Leaves are counted in bulk one ply above them, without writing their moves.
-std::uint64_t perft(int depth, int c, int ply) {
+std::uint64_t Board::perft(int depth, int c, int ply) {
     Bitboard ch = checkers(kingpos[c], c);
     if (depth == 1) return std::uint64_t(countMoves(ch, c));
     generateMoves(ch, c, ply);

@@ -1,6 +1,6 @@
 // The move rules shared by the generators and the counter: pawn steps, en passant, castling.
 #pragma once
-#include "movegen/attack.h"
+#include "movegen/movegen.h"
 
 namespace mirefold {
 
@@ -24,7 +24,7 @@ inline Bitboard pawnsAttacking(Bitboard targets) {
 
 // Whether a free pawn of c on f may take en passant on ep: not when taking would expose its
 // king k along the rank. ep must be a square f's pawn attacks.
-inline bool enPassantKeepsRank(int f, int c, int k, int ep) {
+inline bool Board::enPassantKeepsRank(int f, int c, int k, int ep) {
     Bitboard victim = BIT[ep ^ 8];
     colorb[c ^ 1] ^= victim;
     Bitboard line = rankAttacks(occupancy(), f);
@@ -34,7 +34,7 @@ inline bool enPassantKeepsRank(int f, int c, int k, int ep) {
 }
 
 // Adds the en passant square to a free pawn's captures unless taking would expose its king along the rank.
-inline Bitboard withEnPassant(Bitboard captures, int f, int c, int k, int ep) {
+inline Bitboard Board::withEnPassant(Bitboard captures, int f, int c, int k, int ep) {
     if (ep == 0 || !(BIT[ep] & pcaps[c * 64 + f])) return captures;
     return enPassantKeepsRank(f, c, k, ep) ? captures | BIT[ep] : captures;
 }
@@ -59,7 +59,7 @@ inline Bitboard pinnedPawnCaptures(int f, int c, int d, Bitboard e, int ep) {
 // The king's target when c may castle with the free rook on `rook` (its right held, the
 // squares between empty, the squares the king passes not attacked), else 0. The king is
 // known not to be in check.
-inline Bitboard castleTarget(int rook, int c, Bitboard occ) {
+inline Bitboard Board::castleTarget(int rook, int c, Bitboard occ) const {
     struct Castle { int colour, rook, right, next, far, kingTo; };
     static constexpr Castle castles[4] = {
         {WHITE, 7, 64, 5, 6, 6}, {WHITE, 0, 256, 3, 2, 2}, {BLACK, 63, 128, 61, 62, 62}, {BLACK, 56, 512, 59, 58, 58}};

@@ -13,7 +13,7 @@
 #include "protocol/options.h"
 #include "protocol/xboard.h"
 #include "search/driver.h"
-#include "search/quiesce.h"
+#include "search/play.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -42,12 +42,12 @@ void initTables() {
 }
 
 void analyzePosition() {
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    rootMoves = session.positionRejected ? 0 : movenum[0];
+    game.generateMoves(game.attacked(game.kingpos[game.onmove], game.onmove), game.onmove, 0);
+    rootMoves = session.positionRejected ? 0 : game.movenum[0];
     beginSearch();
     session.state = State::ANALYSING;
     if (rootMoves > 0) {
-        pondering = 0;
+        mainWorker.pondering = 0;
         SearchLimits limits;  // no clock: only a line (or the last iteration) ends it
         limits.depth = ANALYSIS_DEPTH;
         limits.multiPV = multipv;
@@ -60,7 +60,7 @@ void analyzePosition() {
         iterate(limits);
         iterating = false;
     }
-    finishedTime = getTime() - starttime;
+    finishedTime = getTime() - mainWorker.starttime;
     // Run out (or nothing to analyse): the analysis waits for the line that ends it.
     if (session.state == State::ANALYSING) waitForRelease();
 }
@@ -69,13 +69,13 @@ void analyzePosition() {
 // root moves still to search in it and their total, and the one being searched.
 void reportStatus() {
     bool running = iterating;
-    std::uint64_t elapsed = running ? getTime() - starttime : finishedTime;
-    int done = running ? rootmovenumber : rootMoves;
+    std::uint64_t elapsed = running ? getTime() - mainWorker.starttime : finishedTime;
+    int done = running ? mainWorker.rootmovenumber : rootMoves;
     int left = rootMoves - done > 0 ? rootMoves - done : 0;
-    std::printf("stat01: %" PRIu64 " %" PRIu64 " %d %d %d", elapsed / 10, nodes + qnodes, iter, left, rootMoves);
-    if (running && rootmove) {
+    std::printf("stat01: %" PRIu64 " %" PRIu64 " %d %d %d", elapsed / 10, searchNodes(), mainWorker.iter, left, rootMoves);
+    if (running && mainWorker.rootmove) {
         char text[6];
-        moveText(rootmove, text);
+        moveText(mainWorker.rootmove, text);
         std::printf(" %s", text);
     }
     std::printf("\n");

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/fen.h"
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "book/book.h"
 #include "io/number.h"
 #include "protocol/analyze.h"
 #include "protocol/xboard.h"
+#include "search/play.h"
 #include "search/search.h"
 
 namespace mirefold {
@@ -20,11 +21,11 @@ void startup() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::signal(SIGINT, SIG_IGN);
-    pollinput = 1;
+    mainWorker.pollinput = 1;
     // The transposition tables are taken and cleared before the first search, at the size the
     // interface has set by then.
     initBoardTables();
-    _readbook(defaultBookPath());
+    newGameWithBook(defaultBookPath());
     session.state = State::WAITING;  // the engine plays black
     session.sd = 32;
 }
@@ -39,7 +40,7 @@ void applyCommandLine(int argc, char** argv) {
     }
     if (argc > 3) {
         // A rejected position leaves the initial one; either way the engine waits for "go".
-        _parse_fen(argv[3]);
+        setUpPosition(argv[3]);
         session.state = State::FORCE;
     }
 }

@@ -18,15 +18,15 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "book/book.h"
-#include "movegen/movegen.h"
 #include "game/notation.h"
 #include "game/record.h"
 #include "io/clock.h"
 #include "io/input.h"
 #include "io/number.h"
+#include "movegen/movegen.h"
 #include "protocol/options.h"
 #include "search/driver.h"
-#include "search/quiesce.h"
+#include "search/play.h"
 #include "search/search.h"
 
 namespace mirefold {
@@ -100,7 +100,7 @@ int uciMove(string_view w) {
     auto rank = [](char ch) { return ch >= '1' && ch <= '8'; };
     if (!file(text[0]) || !rank(text[1]) || !file(text[2]) || !rank(text[3])) return 0;
     if (w.size() == 5 && !std::strchr("nbrq", text[4])) return 0;
-    int m = parseMove(text, onmove, 0);
+    int m = parseMove(game, text, game.onmove, 0);
     if (m <= 0 || (moveProm(m) && w.size() == 4)) return 0;
     return m;
 }
@@ -161,16 +161,16 @@ bool cmdQuit(const char*) { return false; }
 // BookFile has changed.
 void newGame() {
     if (!bookChanged) {
-        restartBook();
+        newGameRestartBook();
         return;
     }
     bookChanged = false;
     if (!bookReadable()) {
         send("info string BookFile: cannot read %s; no book is used\n", bookfile);
-        _readbook(nullptr);
+        newGameWithBook(nullptr);
         return;
     }
-    _readbook(bookPath());
+    newGameWithBook(bookPath());
 }
 
 bool cmdNewgame(const char*) {
@@ -205,7 +205,7 @@ void playMoves(const char* s) {
     int n = 0;
     for (string_view w = nextWord(&s); !w.empty(); w = nextWord(&s), ++n) {
         if (int m = uciMove(w)) {
-            execMove(m);
+            playGameMove(m);
             continue;
         }
         int later = 0;
@@ -237,7 +237,7 @@ bool cmdPosition(const char* s) {
         if (accepted) {
             fen.copy(text, fen.size());
             text[fen.size()] = 0;
-            accepted = _parse_fen(text);
+            accepted = setUpPosition(text);
         }
         if (!accepted) {
             send("info string illegal position \"%.*s\": the position stays as it was, its moves are not played\n",
@@ -249,7 +249,7 @@ bool cmdPosition(const char* s) {
         return true;
     }
     // The set-up position takes part in the repetition test of the moves that follow.
-    hstack[count & 0x3FF] = positionKey(onmove);
+    game.hstack[game.count & 0x3FF] = game.positionKey(game.onmove);
     for (; !w.empty() && w != "moves"; w = nextWord(&s))
         send("info string position: \"%.*s\" ignored\n", len(w), w.data());
     if (!w.empty()) playMoves(s);
@@ -293,7 +293,7 @@ bool isGoWord(string_view w) {
 // Reads the words of "go" into *go and the root filter. Unknown words and missing or bad
 // numbers are reported and left out.
 void readGo(const char* s, GoRequest* go) {
-    rootfiltern = 0;
+    mainWorker.rootfiltern = 0;
     string_view w = nextWord(&s);
     while (!w.empty()) {
         if (w == "infinite" || w == "ponder") {
@@ -304,10 +304,10 @@ void readGo(const char* s, GoRequest* go) {
                 int m = uciMove(w);
                 if (!m)
                     send("info string searchmoves: %.*s is no legal move here, left out\n", len(w), w.data());
-                else if (rootfiltern < 256)
-                    rootfilter[rootfiltern++] = m;
+                else if (mainWorker.rootfiltern < 256)
+                    mainWorker.rootfilter[mainWorker.rootfiltern++] = m;
             }
-            if (!rootfiltern) send("info string searchmoves names no legal move: every move is searched\n");
+            if (!mainWorker.rootfiltern) send("info string searchmoves names no legal move: every move is searched\n");
         } else if (const NumberWord* n = findNumberWord(w)) {
             string_view arg = nextWord(&s);
             std::optional<std::int64_t> v = wholeNumber(arg);
@@ -332,13 +332,13 @@ SearchLimits goLimits(const GoRequest& go) {
     limits.depth = go.depth ? clampToInt(*go.depth) : ALLITERATIONS;
     if (go.nodes) limits.nodeLimit = std::uint64_t(*go.nodes);
     if (go.mate) limits.matePlies = int(*go.mate < ALLITERATIONS ? *go.mate : ALLITERATIONS) * 2 - 1;
-    const std::optional<std::int64_t>& clock = onmove == WHITE ? go.wtime : go.btime;
+    const std::optional<std::int64_t>& clock = game.onmove == WHITE ? go.wtime : go.btime;
     if (go.movetime) {
         limits.time = moveTimeLimits(std::uint64_t(*go.movetime));
     } else if (clock) {
         // The clock rule counts in centiseconds, as xboard's "time" sends them.
         int tm = clampToInt(*clock / 10);
-        int inc = clampToInt((onmove == WHITE ? go.winc : go.binc).value_or(0));
+        int inc = clampToInt((game.onmove == WHITE ? go.winc : go.binc).value_or(0));
         limits.time = clockLimits(tm, go.movestogo.value_or(DEFAULT_MOVESTOGO), inc);
         limits.moveAtOnce = tm <= 0;
     }
@@ -393,13 +393,13 @@ bool cmdGo(const char* s) {
     beginSearch();
     stopasked = quitasked = false;
     dropped = 0;
-    lastinfo = starttime;
-    pondering = go.ponder ? 1 : 0;
-    const bool useBook = ownbook && !go.infinite && !go.mate && !rootfiltern;
+    lastinfo = mainWorker.starttime;
+    mainWorker.pondering = go.ponder ? 1 : 0;
+    const bool useBook = ownbook && !go.infinite && !go.mate && !mainWorker.rootfiltern;
     const MoveChoice choice = chooseMove(limits, useBook);
-    while (!stopasked && !quitasked && (go.infinite || pondering)) uciWaitForRelease();
-    pondering = 0;
-    rootfiltern = 0;
+    while (!stopasked && !quitasked && (go.infinite || mainWorker.pondering)) uciWaitForRelease();
+    mainWorker.pondering = 0;
+    mainWorker.rootfiltern = 0;
     if (dropped) send("info string input queue full: %" PRIu64 " line(s) dropped\n", dropped);
     if (quitasked) return false;
     reportChoice(choice);
@@ -442,7 +442,7 @@ int lineDuringSearch(const char* line) {
     case During::STOP: stopasked = true; return 1;
     case During::QUIT: quitasked = true; return 1;
     // The ponder search becomes the real one, on the clock from the search's start.
-    case During::PONDERHIT: pondering = 0; return 0;
+    case During::PONDERHIT: mainWorker.pondering = 0; return 0;
     case During::READY: cmdIsready(args); return 0;
     case During::LATER:
         if (dropped || !queued.push(line)) ++dropped;
@@ -456,11 +456,11 @@ void reportProgress() {
     std::uint64_t now = getTime();
     if (now - lastinfo < PROGRESS_MS) return;
     lastinfo = now;
-    std::uint64_t elapsed = now - starttime, total = nodes + qnodes;
+    std::uint64_t elapsed = now - mainWorker.starttime, total = searchNodes();
     char move[6] = "";
-    if (rootmove) moveText(rootmove, move);
-    send("info depth %d currmove %s currmovenumber %d time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "\n", iter,
-         move, rootmovenumber, elapsed, total, total * 1000 / (elapsed ? elapsed : 1));
+    if (mainWorker.rootmove) moveText(mainWorker.rootmove, move);
+    send("info depth %d currmove %s currmovenumber %d time %" PRIu64 " nodes %" PRIu64 " nps %" PRIu64 "\n", mainWorker.iter,
+         move, mainWorker.rootmovenumber, elapsed, total, total * 1000 / (elapsed ? elapsed : 1));
 }
 
 int uciPoll() {
@@ -510,7 +510,7 @@ void reportLine(int depth, int rank, int score, std::uint64_t elapsed, std::uint
 
 // The info line of a finished iteration: the same figures as the xboard thinking line.
 void reportIteration(int depth, int score, std::uint64_t elapsed, std::uint64_t total) {
-    reportLine(depth, 0, score, elapsed, total, pv[0], pvlength[0]);
+    reportLine(depth, 0, score, elapsed, total, mainWorker.pv[0], mainWorker.pvlength[0]);
 }
 
 // A MultiPV iteration: "info depth D multipv K ..." for each line, best first.

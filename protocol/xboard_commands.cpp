@@ -14,6 +14,7 @@
 #include "protocol/analyze.h"
 #include "protocol/options.h"
 #include "protocol/xboard.h"
+#include "search/play.h"
 #include "search/tt.h"
 
 namespace mirefold {
@@ -154,7 +155,7 @@ Outcome cmdOption(char* line) {
         std::printf("tellusererror Unknown option: %.*s\n", int(name.size()), name.data());
     else if (problem)
         std::printf("tellusererror %s\n", problem);
-    else if (newBook && (count & 0x3FF) > setupply && session.state != State::ANALYZE)
+    else if (newBook && (game.count & 0x3FF) > setupply && session.state != State::ANALYZE)
         std::printf("telluser BookFile: the book is read at the next new game\n");
     return Outcome::DONE;
 }
@@ -180,13 +181,12 @@ Outcome cmdNew(char*) {
     session.positionRejected = false;
     if (session.state == State::ANALYZE) {
         initTables();
-        _parse_fen(sfen);
-        book = 0;
+        setUpPosition(sfen);
         return Outcome::DONE;
     }
     const bool readable = bookReadable();
     if (!readable) std::printf("tellusererror BookFile: cannot read %s; no book is used\n", bookfile);
-    _readbook(readable ? bookPath() : nullptr);
+    newGameWithBook(readable ? bookPath() : nullptr);
     bookChanged = false;
     session.sd = 32;
     newGameClock();
@@ -196,7 +196,7 @@ Outcome cmdNew(char*) {
 // Both plies or none, never below the set-up position. With nothing to take back the engine
 // still waits as after any take-back: it was asked not to play on.
 Outcome cmdRemove(char*) {
-    if ((count & 0x3FF) - setupply >= 2) {
+    if ((game.count & 0x3FF) - setupply >= 2) {
         undo();
         undo();
     }
@@ -205,7 +205,7 @@ Outcome cmdRemove(char*) {
 }
 
 Outcome cmdUndo(char*) {
-    if ((count & 0x3FF) > setupply) undo();
+    if ((game.count & 0x3FF) > setupply) undo();
     session.lastReply = 0;
     return Outcome::DONE;
 }
@@ -222,8 +222,7 @@ Outcome cmdGo(char*) { return session.positionRejected ? Outcome::REFUSED : Outc
 Outcome cmdSetboard(char* line) {
     const char* fen = argument(line, 9);
     session.lastReply = 0;
-    if (_parse_fen(fen)) {
-        book = 0;  // a set-up position is never in the book
+    if (setUpPosition(fen)) {
         session.positionRejected = false;
         return Outcome::DONE;
     }
@@ -332,10 +331,10 @@ Outcome cmdHint(char*) {
 // lines that begin with a blank, then an empty line.
 Outcome cmdBk(char*) {
     int moves[BOOKLINES], lines[BOOKLINES], n = 0, total = 0;
-    const int ply = count & 0x3FF;
+    const int ply = game.count & 0x3FF;
     if (book && ply < BOOKPLIES) {
         for (int g = 0; g < BOOKLINES; ++g) {
-            if (bkflag[g] != onmove) continue;
+            if (bkflag[g] != game.onmove) continue;
             int m = bkmove[g * BOOKPLIES + ply];
             if (!m) continue;
             ++total;
@@ -358,7 +357,7 @@ Outcome cmdBk(char*) {
 // A line that is no command: a move of the side to move.
 Outcome playMove(char* line) {
     int m;
-    int r = parseMoveNExec(line, onmove, &m);
+    int r = parseMoveNExec(line, game.onmove, &m);
     if (r < 0) return Outcome::REFUSED;
     session.lastReply = 0;
     return r == GAME_ON ? Outcome::DONE : Outcome::ENDED;

@@ -11,6 +11,7 @@
 #include "io/input.h"
 #include "protocol/analyze.h"
 #include "protocol/xboard.h"
+#include "search/play.h"
 #include "search/search.h"
 
 namespace mirefold {
@@ -49,7 +50,7 @@ int pollLines(bool block) {
         if (!readInputLine(line)) continue;
         lineArrives(line);
         const State s = session.state;
-        if (s == State::PONDERING && !isCommand(line) && parseMove(line, moveColor(session.pon), session.pon) > 0) {
+        if (s == State::PONDERING && !isCommand(line) && parseMove(game, line, moveColor(session.pon), session.pon) > 0) {
             if (ponderHit()) return 1;
             continue;
         }
@@ -75,7 +76,7 @@ int pollLines(bool block) {
 // Thinking on the opponent's time needs the reply the engine expects to its own move, no book,
 // and the setting.
 bool ponderNow() {
-    if (!session.ponder || book || doponder(onmove) != 0) return false;
+    if (!session.ponder || book || doponder(game.onmove) != 0) return false;
     calc(session.sd, session.ttime);
     return true;
 }

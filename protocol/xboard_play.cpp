@@ -12,10 +12,9 @@
 #include "protocol/options.h"
 #include "protocol/xboard.h"
 #include "search/driver.h"
-#include "search/eval.h"
-#include "search/legal.h"
-#include "search/quiesce.h"
+#include "search/play.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace mirefold {
 
@@ -73,10 +72,11 @@ void announce(int played, int m, int score, std::uint64_t elapsed) {
     std::printf("\n");
     // The report line is for a reader at a terminal: interfaces take it for a broken command.
     if (session.post == 1 && session.protover == 0) {
-        std::uint64_t knps = (nodes + qnodes) / (std::uint64_t(std::uint32_t(elapsed)) + 1);
+        const std::uint64_t all = searchNodes(), main = mainWorker.nodes + helperNodes();
+        std::uint64_t knps = all / (std::uint64_t(std::uint32_t(elapsed)) + 1);
         std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %" PRIu64
                     " cs: %d knps: %" PRIu64 "\n",
-                    score, nodes, qnodes, eval1, int(elapsed / 10), knps);
+                    score, main, all - main, mainWorker.eval1, int(elapsed / 10), knps);
     }
 }
 
@@ -93,10 +93,17 @@ void keepOwnClock(int played) {
 // Result code of a position whose side to move has no legal move.
 int noMoveResult(bool inCheck) {
     if (!inCheck) return STALEMATE;
-    return onmove == WHITE ? WHITE_MATED : BLACK_MATED;
+    return game.onmove == WHITE ? WHITE_MATED : BLACK_MATED;
 }
 
-bool isLegalNow(int m, int side) { return m && isLegalMove(m, side, attacked(kingpos[side], side), 0); }
+// Whether m is a legal move of side in the game now (ply 0's list is regenerated).
+bool isLegalNow(int m, int side) {
+    if (!m) return false;
+    game.generateMoves(game.attacked(game.kingpos[side], side), side, 0);
+    for (int i = 0; i < game.movenum[0]; ++i)
+        if (game.movelist[0][i] == m) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -119,7 +126,7 @@ void stopSearch(bool playBest) {
 int hintMove() {
     if (session.state == State::PONDERING) return session.pon;
     if (session.state != State::WAITING) return 0;
-    return isLegalNow(session.lastReply, onmove) ? session.lastReply : 0;
+    return isLegalNow(session.lastReply, game.onmove) ? session.lastReply : 0;
 }
 
 void newGameClock() {
@@ -130,7 +137,7 @@ void newGameClock() {
 bool ponderHit() {
     session.pon = 0;
     session.lastReply = 0;
-    pondering = 0;  // the time rules apply from now on, measured from the search's start
+    mainWorker.pondering = 0;  // the time rules apply from now on, measured from the search's start
     session.state = State::THINKING;
     session.turnStart = getTime();
     if (session.replyResult == GAME_ON) return false;
@@ -144,7 +151,7 @@ int calc(int depth, int tm) {
     // Step 1. Counters and clock; the search is a ponder search while the reply is on the board.
     beginSearch();
     session.state = session.pon ? State::PONDERING : State::THINKING;
-    if (!session.pon) session.turnStart = starttime;
+    if (!session.pon) session.turnStart = mainWorker.starttime;
 
     // Step 2. Time allocation: the game clock, or a fixed time per move ("st"), of which
     // all but a margin for the poll interval and the reply is used.
@@ -167,7 +174,7 @@ int calc(int depth, int tm) {
     const int limit = depth < 1 ? 1 : depth > MAXITER ? MAXITER : depth;
     const MoveChoice choice = chooseMove(limits, ownbook != 0);
     if (session.state == State::PONDERING) waitForRelease();
-    pondering = 0;
+    mainWorker.pondering = 0;
 
     // Step 4. A ponder search without a ponder hit takes the expected reply back; one whose
     // reply ended the game, and one stopped by a line that ends the turn, play nothing.
@@ -189,9 +196,9 @@ int calc(int depth, int tm) {
 
     // Step 6. Announce and play.
     session.lastReply = choice.reply;
-    announce(played, choice.move, value[iter < limit ? iter : limit], choice.elapsed);
+    announce(played, choice.move, mainWorker.value[mainWorker.iter < limit ? mainWorker.iter : limit], choice.elapsed);
     keepOwnClock(played);
-    const int result = execMove(choice.move);
+    const int result = playGameMove(choice.move);
     session.state = result == GAME_ON ? State::WAITING : State::GAME_OVER;
     return result;
 }
@@ -199,12 +206,12 @@ int calc(int depth, int tm) {
 int doponder(int side) {
     session.pon = isLegalNow(session.lastReply, side) ? session.lastReply : 0;
     if (!session.pon) return -1;
-    pondering = 1;
-    recordMove(session.pon);
+    mainWorker.pondering = 1;
+    recordGameMove(session.pon);
     session.replyResult = judgeGame();
-    if (movenum[0] == 0) {
+    if (game.movenum[0] == 0) {
         // The reply would leave the engine without a move: nothing to ponder on.
-        pondering = 0;
+        mainWorker.pondering = 0;
         undo();
         session.pon = 0;
         return -1;
@@ -224,8 +231,8 @@ void displaypv() {
         displaym(session.pon);
         std::printf(") ");
     }
-    for (int i = 0; i < pvlength[0]; i++) {
-        displaym(pv[0][i]);
+    for (int i = 0; i < mainWorker.pvlength[0]; i++) {
+        displaym(mainWorker.pv[0][i]);
         std::printf(" ");
     }
 }
@@ -234,7 +241,7 @@ void displaypv() {
 // a session that never said "xboard" gets the older form. On a refused position every move is
 // illegal.
 int parseMoveNExec(char* buf, int side, int* m) {
-    *m = parseMove(buf, side, 0);
+    *m = parseMove(game, buf, side, 0);
     if (*m == -1) {
         if (session.protover >= 1)
             std::printf("Error (unknown command): %.*s\n", int(std::strcspn(buf, "\r\n")), buf);
@@ -246,7 +253,7 @@ int parseMoveNExec(char* buf, int side, int* m) {
         std::printf("Illegal move: %s\n", buf);
         return -1;
     }
-    return execMove(*m);
+    return playGameMove(*m);
 }
 
 }  // namespace mirefold

@@ -9,11 +9,11 @@
 #include "book/book.h"
 #include "io/clock.h"
 #include "movegen/movegen.h"
-#include "search/eval.h"
-#include "search/quiesce.h"
 #include "search/search.h"
-#include "search/tt.h"
+#include "game/record.h"
 #include "search/skill.h"
+#include "search/threads.h"
+#include "search/tt.h"
 
 namespace mirefold {
 
@@ -21,6 +21,9 @@ PvLine pvlines[MAXMULTIPV];
 int npvlines = 0;
 
 namespace {
+
+// The driver runs on the main thread's worker.
+Worker& w = mainWorker;
 
 // Time measured after the last iteration.
 std::uint64_t lastElapsed;
@@ -37,22 +40,22 @@ int searchedlines = 0;
 
 void takeLine(PvLine& line, int score) {
     line.score = score;
-    line.length = pvlength[0];
-    for (int j = 0; j < line.length; ++j) line.moves[j] = pv[0][j];
+    line.length = w.pvlength[0];
+    for (int j = 0; j < line.length; ++j) line.moves[j] = w.pv[0][j];
 }
 
 void putLine(const PvLine& line) {
-    for (int j = 0; j < line.length; ++j) pv[0][j] = line.moves[j];
-    pvlength[0] = line.length;
+    for (int j = 0; j < line.length; ++j) w.pv[0][j] = line.moves[j];
+    w.pvlength[0] = line.length;
 }
 
 // Root moves the search will look at: the legal ones, or those of the filter.
 int rootMoveCount(Bitboard ch) {
-    generateMoves(ch, onmove, 0);
-    if (!rootfiltern) return movenum[0];
+    w.generateMoves(ch, w.onmove, 0);
+    if (!w.rootfiltern) return w.movenum[0];
     int n = 0;
-    for (int i = 0; i < movenum[0]; ++i)
-        for (int j = 0; j < rootfiltern; ++j) n += movelist[0][i] == rootfilter[j];
+    for (int i = 0; i < w.movenum[0]; ++i)
+        for (int j = 0; j < w.rootfiltern; ++j) n += w.movelist[0][i] == w.rootfilter[j];
     return n;
 }
 
@@ -60,7 +63,7 @@ int rootMoveCount(Bitboard ch) {
 int nextLineHint() {
     for (int k = 0; k < searchedlines; ++k) {
         bool taken = false;
-        for (int j = 0; j < rootexcludedn; ++j) taken |= rootexcluded[j] == pvlines[k].moves[0];
+        for (int j = 0; j < w.rootexcludedn; ++j) taken |= w.rootexcluded[j] == pvlines[k].moves[0];
         if (!taken) return pvlines[k].moves[0];
     }
     return 0;
@@ -72,22 +75,22 @@ int nextLineHint() {
 bool searchLines(Bitboard ch, int lines) {
     PvLine found[MAXMULTIPV];
     int n = 0;
-    rootexcludedn = 0;
+    w.rootexcludedn = 0;
     for (; n < lines; ++n) {
         if (n > 0) {
-            rootexcluded[rootexcludedn++] = found[n - 1].moves[0];
-            if (int hint = nextLineHint()) pv[0][0] = hint;
+            w.rootexcluded[w.rootexcludedn++] = found[n - 1].moves[0];
+            if (int hint = nextLineHint()) w.pv[0][0] = hint;
         }
-        int v = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
-        if (n == 0) value[iter] = v;
-        if (sabort || pvlength[0] == 0) break;
+        int v = w.search(ch, w.onmove, w.iter, 0, -32000, 32000, 1, 0);
+        if (n == 0) w.value[w.iter] = v;
+        if (w.sabort || w.pvlength[0] == 0) break;
         takeLine(found[n], v);
     }
-    rootexcludedn = 0;
+    w.rootexcludedn = 0;
     if (n < lines) {
         if (n > 0) {
             putLine(found[0]);
-            value[iter] = found[0].score;
+            w.value[w.iter] = found[0].score;
         }
         return false;
     }
@@ -97,63 +100,70 @@ bool searchLines(Bitboard ch, int lines) {
     for (int i = 0; i < n; ++i) pvlines[i] = found[i];
     searchedlines = n;
     putLine(pvlines[0]);
-    value[iter] = pvlines[0].score;
+    w.value[w.iter] = pvlines[0].score;
     return true;
 }
 
-// Iterative deepening with `lines` lines per iteration, multiPV of them reported.
-void iterateLines(const SearchLimits& limits, int lines) {
-    const Bitboard ch = attacked(kingpos[onmove], onmove);
+// The search starts from a copy of the game's position.
+void takeGamePosition() { static_cast<Position&>(w) = game; }
+
+// Iterative deepening with `lines` lines per iteration, multiPV of them reported; with
+// `parallel` the helper threads search beside the main thread.
+void iterateLines(const SearchLimits& limits, int lines, bool parallel) {
+    const Bitboard ch = w.attacked(w.kingpos[w.onmove], w.onmove);
     const int depth = limits.depth < 1 ? 1 : limits.depth > MAXITER ? MAXITER : limits.depth;
     if (lines > 1) {
         const int roots = rootMoveCount(ch);
         if (lines > roots) lines = roots;
     }
     const int reported = limits.multiPV < lines ? limits.multiPV : lines;
-    searchtime = limits.time.soft;
-    maxtime = limits.time.hard;
-    nodelimit = limits.nodeLimit;
+    w.searchtime = limits.time.soft;
+    w.maxtime = limits.time.hard;
+    w.nodelimit = w.nodelimitTotal = limits.nodeLimit;
     lastElapsed = 0;
     npvlines = searchedlines = 0;
-    for (iter = 1; iter <= depth; ++iter) {
-        noabort = 0;
+    if (parallel) startHelpers(w);
+    for (w.iter = 1; w.iter <= depth; ++w.iter) {
+        w.noabort = 0;
         // The first iteration always runs to its end, so that even the smallest limit plays a
         // searched move (a mate in one is found); what asked to stop meanwhile acts after it.
-        if (iter == 1) holdAborts();
+        if (w.iter == 1) w.holdAborts();
         bool complete = true;
         if (lines == 1)
-            value[iter] = search(ch, onmove, iter, 0, -32000, 32000, 1, 0);
+            w.value[w.iter] = w.search(ch, w.onmove, w.iter, 0, -32000, 32000, 1, 0);
         else
             complete = searchLines(ch, lines);
-        if (iter == 1) releaseAborts();
+        if (w.iter == 1) w.releaseAborts();
         if (!complete) {
             // A line cut off: the best move as in a single-line search, no lines reported.
-            lastElapsed = getTime() - starttime;
-            if (pvlength[0] == 0) --iter;
+            lastElapsed = getTime() - w.starttime;
+            if (w.pvlength[0] == 0) --w.iter;
             break;
         }
-        std::uint64_t elapsed = lastElapsed = getTime() - starttime;
-        if (sabort && pvlength[0] == 0) {
-            --iter;  // the aborted iteration found nothing: keep the previous one
+        std::uint64_t elapsed = lastElapsed = getTime() - w.starttime;
+        if (w.sabort && w.pvlength[0] == 0) {
+            --w.iter;  // the aborted iteration found nothing: keep the previous one
             break;
         }
         // A line that arrived during the iteration may change the position it is about.
-        if (limits.pollBeforeReport && !sabort && pollinput && hooks.poll()) sabort = 1;
-        if (pvlength[0] > 0 && (!sabort || limits.reportAborted)) {
-            reportedpv = pvlength[0];
+        if (limits.pollBeforeReport && !w.sabort && w.pollinput && hooks.poll()) w.sabort = 1;
+        if (w.pvlength[0] > 0 && (!w.sabort || limits.reportAborted)) {
+            reportedpv = w.pvlength[0];
             if (lines > 1) npvlines = reported;
-            if (reported > 1 && hooks.linesDone) hooks.linesDone(iter, elapsed, nodes + qnodes);
-            else hooks.iterationDone(iter, value[iter], elapsed, nodes + qnodes);
+            if (reported > 1 && hooks.linesDone) hooks.linesDone(w.iter, elapsed, searchNodes());
+            else hooks.iterationDone(w.iter, w.value[w.iter], elapsed, searchNodes());
         }
-        if (!pondering) {
+        if (!w.pondering) {
             bool mateFound =
-                limits.stopAtMate && 32000 - value[iter] <= (limits.matePlies ? limits.matePlies : iter);
-            bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > searchtime / 2;
+                limits.stopAtMate && 32000 - w.value[w.iter] <= (limits.matePlies ? limits.matePlies : w.iter);
+            bool halfUsed = std::uint64_t(std::uint32_t(elapsed)) > w.searchtime / 2;
             if (mateFound || halfUsed || limits.moveAtOnce) break;
         }
-        if (sabort) break;
+        if (w.sabort) break;
     }
-    nodelimit = NO_LIMIT;
+    // Every helper has stopped before the move is played.
+    stopHelpers();
+    w.nodelimit = w.nodelimitTotal = NO_LIMIT;
 }
 
 int clampLines(int n) { return n < 1 ? 1 : n > MAXMULTIPV ? MAXMULTIPV : n; }
@@ -181,28 +191,35 @@ TimeLimits moveTimeLimits(std::uint64_t perMove) {
 
 void beginSearch() {
     ensureTables();
-    value[0] = iter = sabort = 0;
-    eval1 = 0;
-    nodes = qnodes = 0;
-    starttime = getTime();
-    std::srand(unsigned(std::uint32_t(starttime)));
+    w.value[0] = w.iter = 0;
+    w.sabort = 0;
+    w.eval1 = 0;
+    w.nodes = 0;
+    w.qnodes = 0;
+    clearHelperCounters();
+    w.starttime = getTime();
+    std::srand(unsigned(std::uint32_t(w.starttime)));
 }
 
 void iterate(const SearchLimits& limits) {
     SearchLimits run = limits;
     run.multiPV = clampLines(limits.multiPV);
-    iterateLines(run, run.multiPV);
+    takeGamePosition();
+    iterateLines(run, run.multiPV, true);
 }
+
+std::uint64_t searchNodes() { return w.nodes + w.qnodes + helperAllNodes(); }
 
 MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
     MoveChoice choice;
-    const Bitboard ch = attacked(kingpos[onmove], onmove);
+    takeGamePosition();
+    const Bitboard ch = w.attacked(w.kingpos[w.onmove], w.onmove);
     choice.inCheck = ch != 0;
-    generateMoves(ch, onmove, 0);
-    if (movenum[0] == 0) return choice;
+    w.generateMoves(ch, w.onmove, 0);
+    if (w.movenum[0] == 0) return choice;
     reportedpv = 0;
-    if (int m = useBook && book == 1 ? bookMove(onmove, count & 0x3FF) : 0) {
-        pv[0][0] = m;
+    if (int m = useBook && book == 1 ? bookMove(w.onmove, w.count & 0x3FF) : 0) {
+        w.pv[0][0] = m;
         choice.move = m;
         choice.fromBook = true;
         return choice;
@@ -211,17 +228,18 @@ MoveChoice chooseMove(const SearchLimits& limits, bool useBook) {
     run.multiPV = clampLines(limits.multiPV);
     const bool weakened = limits.skill < MAX_SKILL;
     if (weakened && run.depth > skillDepth(limits.skill)) run.depth = skillDepth(limits.skill);
-    iterateLines(run, weakened && run.multiPV < SKILL_LINES ? SKILL_LINES : run.multiPV);
+    // A weakened search runs on the main thread alone, so that a level plays as it was measured.
+    iterateLines(run, weakened && run.multiPV < SKILL_LINES ? SKILL_LINES : run.multiPV, !weakened);
     choice.searched = true;
     choice.elapsed = lastElapsed;
-    choice.move = pv[0][0];  // the first iteration always ends
-    if (reportedpv > 1 && choice.move == pv[0][0]) choice.reply = pv[0][1];
+    choice.move = w.pv[0][0];  // the first iteration always ends
+    if (reportedpv > 1 && choice.move == w.pv[0][0]) choice.reply = w.pv[0][1];
     // A weakened choice among the lines of the last complete iteration.
     if (weakened && searchedlines > 1) {
         int scores[MAXMULTIPV];
         for (int i = 0; i < searchedlines; ++i) scores[i] = pvlines[i].score;
         const PvLine& line = pvlines[pickSkillLine(scores, searchedlines, limits.skill,
-                                                   limits.skillSeed ^ positionKey(onmove))];
+                                                   limits.skillSeed ^ w.positionKey(w.onmove))];
         choice.move = line.moves[0];
         choice.reply = line.length > 1 ? line.moves[1] : 0;
     }

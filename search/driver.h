@@ -19,8 +19,6 @@ struct SearchHooks {
 };
 extern SearchHooks hooks;
 
-inline constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
-
 // Soft and hard time limits of one search, in milliseconds.
 struct TimeLimits {
     std::uint64_t soft, hard;
@@ -77,8 +75,11 @@ TimeLimits moveTimeLimits(std::uint64_t perMove);
 // A search begins: its counters cleared and its clock started (starttime), which also seeds
 // the book's random choice.
 void beginSearch();
+// Nodes of the current (or last) search on all its threads, quiescence included.
+std::uint64_t searchNodes();
 
-// Iterative deepening on the position on the board (side to move, which has a legal move),
+// Iterative deepening on mainWorker, from a copy of the game's position (its side to move has a
+// legal move), with helper threads beside it when there are any,
 // with starttime set by beginSearch: fills pv, value and iter and reports each iteration. The
 // first iteration always runs to its end: the node limit, the clock and a line that stops the
 // search during it take effect when it ends.
@@ -88,7 +89,7 @@ void beginSearch();
 // but reports nothing, and pvlines keeps the iteration before.
 void iterate(const SearchLimits& limits);
 
-// The move a front end plays, chosen on the position on the board after beginSearch: the
+// The move a front end plays, chosen on the game's position after beginSearch: the
 // book's when useBook is set and the book has one, else the search's (iterate, whose first
 // iteration always runs to its end whatever limit or line comes during it). Below full
 // strength (limits.skill under MAX_SKILL) the search is shallower, looks at SKILL_LINES lines

@@ -1,11 +1,7 @@
 // Static evaluation: pawn structure, mobility, king attack and king activity (material excluded).
-#include "search/eval.h"
-
-#include "movegen/attack.h"
+#include "search/search.h"
 
 namespace mirefold {
-
-std::uint64_t eval1;
 
 namespace {
 
@@ -46,7 +42,7 @@ inline Bitboard sliderAttacks(int piece, Bitboard occ, int s) {
 
 }  // namespace
 
-int evalc(int c, int* weight) {
+int Worker::evalc(int c, int* weight) const {
     const int oc = c ^ 1;
     const int k = kingpos[c];
     const Bitboard zone = kmoves[kingpos[oc]];
@@ -134,7 +130,7 @@ int evalc(int c, int* weight) {
     return katt + pos;
 }
 
-int eval(int c) {
+int Worker::eval(int c) {
     int w0 = 0, w1 = 0;
     int s0 = evalc(WHITE, &w0);
     int s1 = evalc(BLACK, &w1);

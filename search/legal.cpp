@@ -1,21 +1,11 @@
 // A move-table entry is vouched for by its key only; a key collision would hand the search a
 // word that does not fit the position, and making it would corrupt the board. This test accepts
 // exactly the words the generator lists, without generating in the common case.
-#include "search/legal.h"
-
-#include "movegen/movegen.h"
+#include "search/search.h"
 
 namespace mirefold {
 
 namespace {
-
-inline bool inGeneratedList(int m, int c, Bitboard ch, int ply) {
-    generateMoves(ch, c, ply);
-    const int* row = movelist[ply];
-    for (int i = 0; i < movenum[ply]; ++i)
-        if (row[i] == m) return true;
-    return false;
-}
 
 // The full line through k and s (they share a rank, file or diagonal).
 inline Bitboard lineThrough(int k, int s) {
@@ -29,7 +19,15 @@ inline Bitboard lineThrough(int k, int s) {
 
 }  // namespace
 
-bool isLegalMove(int m, int c, Bitboard ch, int ply) {
+inline bool Worker::inGeneratedList(int m, int c, Bitboard ch, int ply) {
+    generateMoves(ch, c, ply);
+    const int* row = movelist[ply];
+    for (int i = 0; i < movenum[ply]; ++i)
+        if (row[i] == m) return true;
+    return false;
+}
+
+bool Worker::isLegalMove(int m, int c, Bitboard ch, int ply) {
     if (m <= 0 || m > 0x3FFFFF || moveColor(m) != c) return false;
     const int f = moveFrom(m), t = moveTo(m), p = movePiece(m), q = moveProm(m), x = moveCapt(m);
     const Bitboard own = colorb[c], opp = colorb[c ^ 1], occ = own | opp;

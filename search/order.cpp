@@ -4,12 +4,9 @@
 #include <cstring>
 
 #include "board/move.h"
-#include "movegen/attack.h"
+#include "search/search.h"
 
 namespace mirefold {
-
-int killer[128];
-int history[4096];
 
 namespace {
 
@@ -23,13 +20,6 @@ constexpr int PICKBASE[8] = {PICKFLOOR, capval[1], capval[2], capval[3], capval[
 // The order in which each side brings its pieces into an exchange.
 constexpr int CAPTURERS[5] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
 
-inline Bitboard straightSliders() { return pieceb[ROOK] | pieceb[QUEEN]; }
-inline Bitboard diagonalSliders() { return pieceb[BISHOP] | pieceb[QUEEN]; }
-
-// Sliders of either colour that reach t along its rank and file (or diagonals) over occ.
-inline Bitboard straightXray(Bitboard occ, int t) { return rookAttacks(occ, t) & straightSliders(); }
-inline Bitboard diagonalXray(Bitboard occ, int t) { return bishopAttacks(occ, t) & diagonalSliders(); }
-
 // Takes ml[chosen] out of the untried part ml[s..] and returns it.
 inline int takeMove(int* ml, int s, int chosen) {
     int m = ml[chosen];
@@ -39,9 +29,12 @@ inline int takeMove(int* ml, int s, int chosen) {
 
 }  // namespace
 
-int swap(int m) {
+int Worker::swap(int m) const {
     const int f = moveFrom(m), t = moveTo(m), p = movePiece(m);
     int side = moveColor(m);
+    // Sliders of either colour that reach t along its rank and file (or diagonals) over occ.
+    const auto straightXray = [this](Bitboard o, int sq) { return rookAttacks(o, sq) & straightSliders(); };
+    const auto diagonalXray = [this](Bitboard o, int sq) { return bishopAttacks(o, sq) & diagonalSliders(); };
     // At most 30 pieces besides the kings can take part, one gain each plus the first.
     int g[32];
     g[0] = pval[moveCapt(m)];
@@ -95,7 +88,7 @@ int qpick(int* ml, int mn, int s) {
     return takeMove(ml, s, chosen);
 }
 
-int spick(int* ml, int mn, int s, int ply) {
+int Worker::spick(int* ml, int mn, int s, int ply) const {
     // The three tests in turn (capture key, killer, history counter) leave the running best at
     // the largest of the keys that apply to a move, so each move has one key: the larger of its
     // history counter and its capture key (or the killer key). Killers are quiet moves.
@@ -112,7 +105,7 @@ int spick(int* ml, int mn, int s, int ply) {
     return takeMove(ml, s, chosen);
 }
 
-void ageOrdering() {
+void Worker::ageOrdering() {
     std::memmove(killer, killer + 1, 127 * sizeof killer[0]);
     std::memset(history, 0, sizeof history);
 }

@@ -1,21 +1,17 @@
 // Quiescence search: captures and promotions until the position is quiet; all evasions in check.
-#include "search/quiesce.h"
+#include "search/search.h"
 
 #include "board/move.h"
-#include "movegen/movegen.h"
-#include "search/eval.h"
 #include "search/order.h"
 
 namespace mirefold {
-
-std::uint64_t qnodes;
 
 namespace {
 // Material alone decides when it lies this far outside the window.
 constexpr int LAZYMARGIN = 200;
 }  // namespace
 
-int quiesce(Bitboard ch, int c, int ply, int alpha, int beta) {
+int Worker::quiesce(Bitboard ch, int c, int ply, int alpha, int beta) {
     // Step 1. Material from the mover's side; the ply limit ends the line with the static score.
     const int m0 = c == WHITE ? mat : -mat;
     if (ply == 63) return eval(c) + m0;

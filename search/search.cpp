@@ -4,34 +4,15 @@
 
 #include "board/move.h"
 #include "movegen/movegen.h"
-#include "game/record.h"
 #include "io/clock.h"
 #include "search/driver.h"
-#include "search/eval.h"
-#include "search/legal.h"
 #include "search/order.h"
-#include "search/quiesce.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace mirefold {
 
-std::uint64_t nodes;
-int sabort;
-int noabort;
-std::uint64_t starttime;
-std::uint64_t searchtime, maxtime;
-int pondering;
-int pv[64][64];
-int pvlength[64];
-int iter;
-int value[64];
-int pollinput = 1;
-std::uint64_t nodelimit = ~std::uint64_t(0);
-int rootfilter[256];
-int rootfiltern = 0;
-int rootexcluded[MAXMULTIPV];
-int rootexcludedn = 0;
-int rootmove = 0, rootmovenumber = 0;
+Worker mainWorker(true);
 
 namespace {
 
@@ -39,17 +20,17 @@ constexpr int MATE = 32000;
 // The 65536-node interval between looks at the clock and the input.
 constexpr std::uint64_t POLLMASK = 0xFFFF;
 
-// While aborts are held (the first iteration): one has been asked, and whether by a line, after
-// which the input waits for the search's end as it would after an abort.
-bool holding = false, abortAsked = false, lineStopped = false;
+}  // namespace
 
-void abortSearch() {
+void Worker::abortSearch() {
     if (holding) abortAsked = true;
     else sabort = 1;
 }
 
-// Every 65536 nodes: time limits, then waiting input, which the front end interprets.
-void pollClockAndInput() {
+// Every 65536 nodes: time limits, then waiting input, which the front end interprets. Only the
+// main thread looks; it stops the helpers.
+void Worker::pollClockAndInput() {
+    if (!isMain) return;
     if (!pondering) {
         std::uint64_t elapsed = getTime() - starttime;
         if (elapsed > maxtime || (elapsed > searchtime && !noabort)) abortSearch();
@@ -62,12 +43,24 @@ void pollClockAndInput() {
     }
 }
 
+// The node limit counts the nodes of every thread: with helpers searching, the main thread's
+// own limit is a checkpoint, moved on while all of them together stay below the limit.
+void Worker::nodeLimitReached(std::uint64_t n) {
+    const int threads = runningThreads();
+    const std::uint64_t all = threads > 1 ? n + helperNodes() : n;
+    if (all >= nodelimitTotal) {
+        abortSearch();
+        return;
+    }
+    nodelimit = n + (nodelimitTotal - all) / std::uint64_t(threads) + 1;
+}
+
 // Pieces of c other than pawns that are free to move off their line (the king counts).
-inline int freePieces(int c) {
+inline int Worker::freePieces(int c) const {
     return bitcnt(colorb[c] & ~pieceb[PAWN] & ~pinnedPieces(kingpos[c], c ^ 1));
 }
 
-bool rootAllowed(int m) {
+bool Worker::rootAllowed(int m) const {
     for (int i = 0; i < rootexcludedn; ++i)
         if (rootexcluded[i] == m) return false;
     if (!rootfiltern) return true;
@@ -77,7 +70,7 @@ bool rootAllowed(int m) {
 }
 
 // Leaves in the root's list only the moves the filter allows and no line has taken.
-void filterRoot() {
+void Worker::filterRoot() {
     int kept = 0;
     for (int i = 0; i < movenum[0]; ++i)
         if (rootAllowed(movelist[0][i])) movelist[0][kept++] = movelist[0][i];
@@ -85,17 +78,15 @@ void filterRoot() {
 }
 
 // The move-table move for position key hp if it is legal here, else 0.
-inline int hashMove(std::uint64_t hp, int c, Bitboard ch, int ply) {
+inline int Worker::hashMove(std::uint64_t hp, int c, Bitboard ch, int ply) {
     int m = probeMove(hp);
     return m && isLegalMove(m, c, ch, ply) ? m : 0;
 }
 
 // A passed pawn's advance is never reduced.
-inline bool passedPawnMove(int m, int c) {
+inline bool Worker::passedPawnMove(int m, int c) const {
     return movePiece(m) == PAWN && !(pawnfree[c * 64 + moveTo(m)] & pieceb[PAWN] & colorb[c ^ 1]);
 }
-
-}  // namespace
 
 int nullReduction(int d, int margin) {
     int r = 0;
@@ -107,22 +98,23 @@ int nullReduction(int d, int margin) {
     return reduction < d ? reduction : d;
 }
 
-int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, int nullok) {
+int Worker::search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, int nullok) {
     // Step 1. Ply limit.
     pvlength[ply] = ply;
     const int m0 = c == WHITE ? mat : -mat;
     if (ply == 63) return eval(c) + m0;
 
     // Step 2. Count the node; look at the clock and the input now and then.
-    if ((++nodes & POLLMASK) == 0) pollClockAndInput();
-    if (nodes >= nodelimit) abortSearch();
+    const std::uint64_t counted = ++nodes;
+    if ((counted & POLLMASK) == 0) pollClockAndInput();
+    if (counted >= nodelimit) nodeLimitReached(counted);
     if (sabort) return 0;
 
     // Step 3. Draws below the root, then the quiescence search at the horizon.
     const std::uint64_t hp = positionKey(c);
     if (d) {
         // Both table entries are read below; start loading them while the draw test runs.
-        __builtin_prefetch(&hashDB[boundKey(c, d) & hashDBMask]);
+        __builtin_prefetch(&hashDB[boundKey(*this, c, d) & hashDBMask]);
         __builtin_prefetch(&hashDP[hp & hashDPMask]);
     }
     if (ply && isDraw(hp, 1)) return 0;
@@ -130,7 +122,7 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     hstack[count & 0x3FF] = hp;
 
     // Step 4. Bound table: cut-offs, a veto on the null move, and the score estimate.
-    const std::uint64_t hb = boundKey(c, d);
+    const std::uint64_t hb = boundKey(*this, c, d);
     int estimate = m0;
     if (std::uint64_t e = probeBound(hb)) {
         int w = boundScore(e);
@@ -258,17 +250,17 @@ int search(Bitboard ch, int c, int d, int ply, int alpha, int beta, int pvflag, 
     return a;
 }
 
-void holdAborts() {
+void Worker::holdAborts() {
     holding = true;
     abortAsked = lineStopped = false;
 }
 
-void releaseAborts() {
+void Worker::releaseAborts() {
     if (holding && abortAsked) sabort = 1;
     holding = abortAsked = lineStopped = false;
 }
 
-int retPVMove(int c, int n) {
+int Worker::retPVMove(int c, int n) {
     generateMoves(attacked(kingpos[c], c), c, 0);
     for (int i = 0; i < movenum[0]; ++i)
         if (movelist[0][i] == pv[0][n]) return pv[0][n];

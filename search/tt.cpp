@@ -22,7 +22,7 @@ constexpr std::uint64_t DB_PAYLOAD = std::uint64_t(1) << 17;
 constexpr std::uint64_t DP_PAYLOAD = std::uint64_t(1) << 22;
 
 // Until the first allocation the tables are one entry each: a probe before then is harmless.
-std::uint64_t placeholderDB[1], placeholderDP[1];
+alignas(8) std::uint64_t placeholderDB[1], placeholderDP[1];
 bool allocated = false;
 std::size_t setMebibytes = DEFAULT_TABLE_MEBIBYTES;
 

@@ -8,9 +8,11 @@
 // At the default size (2^21 and 2^22 entries) b is log2 entries for both tables: every key bit
 // is either the slot's or stored.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include "board/bitboard.h"
+
+#include "board/position.h"
 
 namespace mirefold {
 
@@ -44,9 +46,20 @@ std::size_t tableMebibytes();
 // The bytes both tables take now.
 std::size_t tableBytes();
 
-// Key of the bound table for side c at remaining depth d.
-inline std::uint64_t boundKey(int c, int d) {
-    return hashb ^ hashxor[0x400 | flags] ^ hashxor[0x800 | d << 1 | c];
+// Key of the bound table for side c at remaining depth d in position p.
+inline std::uint64_t boundKey(const Position& p, int c, int d) {
+    return p.hashb ^ hashxor[0x400 | p.flags] ^ hashxor[0x800 | d << 1 | c];
+}
+
+// Every search thread reads and writes the tables at once. Each entry is one 64-bit word,
+// read and written whole (relaxed atomic accesses, plain moves on x86-64), so no entry is ever
+// seen half written; a word another thread wrote for a key that shares the slot fails the
+// check bits, and a move read from the table is still tested for legality before it is made.
+inline std::uint64_t loadEntry(std::uint64_t* table, std::size_t i) {
+    return std::atomic_ref<std::uint64_t>(table[i]).load(std::memory_order_relaxed);
+}
+inline void storeEntry(std::uint64_t* table, std::size_t i, std::uint64_t e) {
+    std::atomic_ref<std::uint64_t>(table[i]).store(e, std::memory_order_relaxed);
 }
 
 inline constexpr std::uint64_t BOUND_UPPER = 0x10000;
@@ -54,14 +67,14 @@ inline constexpr std::uint64_t MOVE_BITS = 0x3FFFFF;
 
 // Writes a bound for key k; upper = true: the score is at most `score`, else at least.
 inline void storeBound(std::uint64_t k, int score, bool upper) {
-    hashDB[k & hashDBMask] =
-        (k & ~(hashDBCheck - 1)) | (upper ? BOUND_UPPER : 0) | std::uint64_t((score + 0x8000) & 0xFFFF);
+    storeEntry(hashDB, k & hashDBMask,
+               (k & ~(hashDBCheck - 1)) | (upper ? BOUND_UPPER : 0) | std::uint64_t((score + 0x8000) & 0xFFFF));
 }
 
 // The entry of the bound table that matches k, or 0 when the slot holds another key.
 // A matching entry is never 0 for a real score, because score + 0x8000 > 0.
 inline std::uint64_t probeBound(std::uint64_t k) {
-    std::uint64_t e = hashDB[k & hashDBMask];
+    std::uint64_t e = loadEntry(hashDB, k & hashDBMask);
     return (e ^ k) < hashDBCheck ? e : 0;
 }
 inline int boundScore(std::uint64_t e) { return int(e & 0xFFFF) - 0x8000; }
@@ -69,11 +82,11 @@ inline bool boundUpper(std::uint64_t e) { return (e & BOUND_UPPER) != 0; }
 
 // Best move stored for position key k, 0 if none.
 inline int probeMove(std::uint64_t k) {
-    std::uint64_t e = hashDP[k & hashDPMask];
+    std::uint64_t e = loadEntry(hashDP, k & hashDPMask);
     return (e ^ k) < hashDPCheck ? int(e & MOVE_BITS) : 0;
 }
 inline void storeMove(std::uint64_t k, int m) {
-    hashDP[k & hashDPMask] = (k & ~(hashDPCheck - 1)) | (std::uint64_t(m) & MOVE_BITS);
+    storeEntry(hashDP, k & hashDPMask, (k & ~(hashDPCheck - 1)) | (std::uint64_t(m) & MOVE_BITS));
 }
 
 }  // namespace mirefold

@@ -30,7 +30,7 @@ protected:
         savedSd = session.sd;
     }
     void TearDown() override {
-        _parse_fen(sfen);
+        setUpPosition(sfen);
         book = 0;
         bkcount[0] = bkcount[1] = bkcount[2] = 0;
         for (int g = 0; g < BOOKLINES; g++) bkflag[g] = 2;
@@ -95,7 +95,7 @@ inline Loaded loadBook(const std::string& path) {
     ensureTables();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    _readbook(path.c_str());
+    newGameWithBook(path.c_str());
     Loaded l;
     l.err = ::testing::internal::GetCapturedStderr();
     l.out = ::testing::internal::GetCapturedStdout();
@@ -110,16 +110,16 @@ inline Loaded loadBookText(const std::string& name, const std::string& text) {
 // Leaves the position at the end of the line, with the book off.
 inline std::vector<int> lineWords(const std::vector<const char*>& moves) {
     ensureTables();
-    _parse_fen(sfen);
+    setUpPosition(sfen);
     std::vector<int> words;
     for (const char* text : moves) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%s", text);
-        int m = parseMove(buf, onmove, 0);
+        int m = parseMove(game, buf, game.onmove, 0);
         EXPECT_GT(m, 0) << text;
         if (m <= 0) break;
-        doMove(m, onmove);
-        onmove ^= 1;
+        game.doMove(m, game.onmove);
+        game.onmove ^= 1;
         words.push_back(m);
     }
     return words;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/bitboard.h"
+#include "game/record.h"
 
 namespace mirefold::test {
 
@@ -11,38 +12,38 @@ inline std::uint64_t scratchHash() {
     std::uint64_t h = 0;
     for (int c = 0; c < 2; c++)
         for (int p = 1; p < 8; p++)
-            for (Bitboard b = pieceb[p] & colorb[c]; b;) h ^= hashxor[pullLsb(&b) | p << 6 | c << 9];
+            for (Bitboard b = game.pieceb[p] & game.colorb[c]; b;) h ^= hashxor[pullLsb(&b) | p << 6 | c << 9];
     return h;
 }
 
 inline int placementMaterial() {
     int m = 0;
-    for (int p = 1; p < 8; p++) m += pval[p] * (bitcnt(pieceb[p] & colorb[0]) - bitcnt(pieceb[p] & colorb[1]));
+    for (int p = 1; p < 8; p++) m += pval[p] * (bitcnt(game.pieceb[p] & game.colorb[0]) - bitcnt(game.pieceb[p] & game.colorb[1]));
     return m;
 }
 
 // Returns nullptr when the position is sound, else what is broken.
 inline const char* brokenInvariant() {
-    if (colorb[0] & colorb[1]) return "colour sets overlap";
+    if (game.colorb[0] & game.colorb[1]) return "colour sets overlap";
     Bitboard all = 0;
     int total = 0;
     for (int p = 1; p < 8; p++) {
-        all |= pieceb[p];
-        total += bitcnt(pieceb[p]);
+        all |= game.pieceb[p];
+        total += bitcnt(game.pieceb[p]);
     }
-    if (pieceb[0] || pieceb[4]) return "pieces with code 0 or 4";
-    if (all != (colorb[0] | colorb[1])) return "piece sets differ from colour sets";
+    if (game.pieceb[0] || game.pieceb[4]) return "pieces with code 0 or 4";
+    if (all != (game.colorb[0] | game.colorb[1])) return "piece sets differ from colour sets";
     if (total != bitcnt(all)) return "piece sets overlap";
     for (int c = 0; c < 2; c++) {
-        Bitboard k = pieceb[KING] & colorb[c];
+        Bitboard k = game.pieceb[KING] & game.colorb[c];
         if (bitcnt(k) != 1) return "not one king per side";
-        if (kingpos[c] < 0 || kingpos[c] > 63 || k != BIT[kingpos[c]]) return "kingpos does not match";
+        if (game.kingpos[c] < 0 || game.kingpos[c] > 63 || k != BIT[game.kingpos[c]]) return "kingpos does not match";
     }
-    if (mat != placementMaterial()) return "mat does not match the placement";
-    if (hashb != scratchHash()) return "hashb does not match the placement";
-    if (onmove != 0 && onmove != 1) return "onmove out of range";
-    if (flags < 0 || flags > 1023) return "flags out of range";
-    if (count < 0 || (count >> 10) > 127) return "count out of range";
+    if (game.mat != placementMaterial()) return "mat does not match the placement";
+    if (game.hashb != scratchHash()) return "hashb does not match the placement";
+    if (game.onmove != 0 && game.onmove != 1) return "onmove out of range";
+    if (game.flags < 0 || game.flags > 1023) return "flags out of range";
+    if (game.count < 0 || (game.count >> 10) > 127) return "count out of range";
     return nullptr;
 }
 

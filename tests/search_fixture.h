@@ -30,22 +30,22 @@ protected:
     void SetUp() override {
         ensureTables();
         clearHashTables();
-        std::memset(killer, 0, sizeof killer);
-        std::memset(history, 0, sizeof history);
-        pollinput = 0;
+        std::memset(mainWorker.killer, 0, sizeof mainWorker.killer);
+        std::memset(mainWorker.history, 0, sizeof mainWorker.history);
+        mainWorker.pollinput = 0;
         session.post = 0;
         session.mps = 0;
         session.incms = session.stime = 0;
-        pondering = 0;
+        mainWorker.pondering = 0;
         session.pon = 0;
         session.state = State::WAITING;
-        sabort = 0;
-        noabort = 0;
-        maxtime = searchtime = ~std::uint64_t(0) >> 1;
-        starttime = getTime();
+        mainWorker.sabort = 0;
+        mainWorker.noabort = 0;
+        mainWorker.maxtime = mainWorker.searchtime = ~std::uint64_t(0) >> 1;
+        mainWorker.starttime = getTime();
     }
     void TearDown() override {
-        pollinput = 1;
+        mainWorker.pollinput = 1;
         session.post = 1;
     }
 
@@ -61,11 +61,11 @@ protected:
     }
 
     // The move the last calc played, from the game record.
-    static int playedMove() { return int((mstack[(count & 0x3FF) - 1] >> 42) & 0x3FFFFF); }
+    static int playedMove() { return int((game.mstack[(game.count & 0x3FF) - 1] >> 42) & 0x3FFFFF); }
 
-    static std::vector<int> legalMoves() {
-        generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-        return std::vector<int>(movelist[0], movelist[0] + movenum[0]);
+    static std::vector<int> legalMoves(Board& b = game) {
+        b.generateMoves(b.attacked(b.kingpos[b.onmove], b.onmove), b.onmove, 0);
+        return std::vector<int>(b.movelist[0], b.movelist[0] + b.movenum[0]);
     }
 };
 

@@ -24,13 +24,13 @@ using State = test::BoardState;
 
 // Finds the generated move with the given from/to (and promotion) in the current position.
 int findMove(const char* text) {
-    int c = onmove;
-    generateMoves(attacked(kingpos[c], c), c, 0);
+    int c = game.onmove;
+    game.generateMoves(game.attacked(game.kingpos[c], c), c, 0);
     int from = sq(text), to = sq(text + 2);
     int prom = 0;
     if (text[4]) prom = int(std::strchr(pieceChar, text[4] - 32) - pieceChar);
-    for (int i = 0; i < movenum[0]; i++) {
-        int m = movelist[0][i];
+    for (int i = 0; i < game.movenum[0]; i++) {
+        int m = game.movelist[0][i];
         if (moveFrom(m) == from && moveTo(m) == to && moveProm(m) == prom) return m;
     }
     return 0;
@@ -39,8 +39,8 @@ int findMove(const char* text) {
 void play(const char* text) {
     int m = findMove(text);
     ASSERT_NE(m, 0) << text;
-    doMove(m, onmove);
-    onmove ^= 1;
+    game.doMove(m, game.onmove);
+    game.onmove ^= 1;
 }
 
 }  // namespace
@@ -92,11 +92,11 @@ TEST(HashKeys, GeneratorTestVectors) {
 
 TEST(Pieces, IdentAndLetters) {
     test::setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    EXPECT_EQ(identPiece(sq("d6")), ENPASSANT);
-    EXPECT_EQ(identPiece(sq("e1")), KING);
-    EXPECT_EQ(identPiece(sq("d5")), PAWN);
-    EXPECT_EQ(identColor(sq("d5")), 1);
-    EXPECT_EQ(identColor(sq("d6")), 0);
+    EXPECT_EQ(game.identPiece(sq("d6")), ENPASSANT);
+    EXPECT_EQ(game.identPiece(sq("e1")), KING);
+    EXPECT_EQ(game.identPiece(sq("d5")), PAWN);
+    EXPECT_EQ(game.identColor(sq("d5")), 1);
+    EXPECT_EQ(game.identColor(sq("d6")), 0);
     int c = 7;
     EXPECT_EQ(_getpiece('n', &c), KNIGHT);
     EXPECT_EQ(c, 1);
@@ -189,12 +189,12 @@ TEST(MakeUnmake, FlagsCountAndMaterial) {
         State before = State::now();
         int m = findMove(cs.move);
         ASSERT_NE(m, 0) << cs.move;
-        doMove(m, onmove);
-        EXPECT_EQ(flags, cs.flagsAfter) << cs.move;
-        EXPECT_EQ(mat - before.material, cs.matDelta) << cs.move;
-        EXPECT_EQ(count >> 10, cs.fiftyAfter) << cs.move;
-        EXPECT_EQ(count & 0x3FF, (before.cnt & 0x3FF) + 1) << cs.move;
-        undoMove(m, onmove);
+        game.doMove(m, game.onmove);
+        EXPECT_EQ(game.flags, cs.flagsAfter) << cs.move;
+        EXPECT_EQ(game.mat - before.material, cs.matDelta) << cs.move;
+        EXPECT_EQ(game.count >> 10, cs.fiftyAfter) << cs.move;
+        EXPECT_EQ(game.count & 0x3FF, (before.cnt & 0x3FF) + 1) << cs.move;
+        game.undoMove(m, game.onmove);
         EXPECT_TRUE(State::now() == before) << cs.move;
     }
 }
@@ -202,34 +202,34 @@ TEST(MakeUnmake, FlagsCountAndMaterial) {
 TEST(MakeUnmake, PiecesLandWhereTheyShould) {
     ASSERT_TRUE(test::setFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     play("e1g1");
-    EXPECT_EQ(pieceb[ROOK] & colorb[WHITE], squares({"a1", "f1"}));
-    EXPECT_EQ(kingpos[WHITE], sq("g1"));
+    EXPECT_EQ(game.pieceb[ROOK] & game.colorb[WHITE], squares({"a1", "f1"}));
+    EXPECT_EQ(game.kingpos[WHITE], sq("g1"));
     play("e8c8");
-    EXPECT_EQ(pieceb[ROOK] & colorb[BLACK], squares({"d8", "h8"}));
-    EXPECT_EQ(kingpos[BLACK], sq("c8"));
+    EXPECT_EQ(game.pieceb[ROOK] & game.colorb[BLACK], squares({"d8", "h8"}));
+    EXPECT_EQ(game.kingpos[BLACK], sq("c8"));
 
     ASSERT_TRUE(test::setFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
     play("e5d6");
-    EXPECT_EQ(pieceb[PAWN], squares({"d6"}));
-    EXPECT_EQ(flags & 0x3F, 0);
+    EXPECT_EQ(game.pieceb[PAWN], squares({"d6"}));
+    EXPECT_EQ(game.flags & 0x3F, 0);
 
     ASSERT_TRUE(test::setFen("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
     play("a7b8n");
-    EXPECT_EQ(pieceb[PAWN], 0u);
-    EXPECT_EQ(pieceb[KNIGHT], squares({"b8"}));
-    EXPECT_EQ(pieceb[ROOK], 0u);
+    EXPECT_EQ(game.pieceb[PAWN], 0u);
+    EXPECT_EQ(game.pieceb[KNIGHT], squares({"b8"}));
+    EXPECT_EQ(game.pieceb[ROOK], 0u);
 }
 
 TEST(MakeUnmake, FiftyMoveCounterStopsAtTheLargestStoredValue) {
     ASSERT_TRUE(test::setFen("4k3/8/8/8/8/8/8/4K2R w - - 100 1"));
     const char* shuffle[] = {"h1h2", "e8d8", "h2h1", "d8e8"};
     for (int i = 0; i < 40; i++) play(shuffle[i % 4]);
-    EXPECT_EQ(count >> 10, MAXFIFTY);
-    EXPECT_EQ(count & 0x3FF, 40);
+    EXPECT_EQ(game.count >> 10, MAXFIFTY);
+    EXPECT_EQ(game.count & 0x3FF, 40);
     State before = State::now();
     int m = findMove("h1h3");
-    doMove(m, onmove);
-    undoMove(m, onmove);
+    game.doMove(m, game.onmove);
+    game.undoMove(m, game.onmove);
     EXPECT_TRUE(State::now() == before);
 }
 
@@ -251,29 +251,29 @@ TEST(Fen, FieldsAndDefaults) {
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
-        EXPECT_EQ(onmove, cs.side) << cs.fen;
-        EXPECT_EQ(flags, cs.flagsWanted) << cs.fen;
-        EXPECT_EQ(count, cs.countWanted) << cs.fen;
+        EXPECT_EQ(game.onmove, cs.side) << cs.fen;
+        EXPECT_EQ(game.flags, cs.flagsWanted) << cs.fen;
+        EXPECT_EQ(game.count, cs.countWanted) << cs.fen;
     }
     ASSERT_TRUE(test::setFen(sfen));
-    EXPECT_EQ(mat, 0);
-    EXPECT_EQ(kingpos[0], 4);
-    EXPECT_EQ(kingpos[1], 60);
-    std::uint64_t bare = hashb;
+    EXPECT_EQ(game.mat, 0);
+    EXPECT_EQ(game.kingpos[0], 4);
+    EXPECT_EQ(game.kingpos[1], 60);
+    std::uint64_t bare = game.hashb;
     ASSERT_TRUE(test::setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    EXPECT_EQ(hashb, bare);
+    EXPECT_EQ(game.hashb, bare);
 }
 
 TEST(Fen, HashAgreesWithPlayedMoves) {
     ASSERT_TRUE(test::setFen(sfen));
     for (const char* m : {"e2e4", "c7c5", "g1f3", "b8c6"}) play(m);
-    std::uint64_t played = hashb;
+    std::uint64_t played = game.hashb;
     ASSERT_TRUE(test::setFen("r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
-    EXPECT_EQ(hashb, played);
-    std::uint64_t keyW = positionKey(WHITE);
-    EXPECT_NE(keyW, positionKey(BLACK));
+    EXPECT_EQ(game.hashb, played);
+    std::uint64_t keyW = game.positionKey(WHITE);
+    EXPECT_NE(keyW, game.positionKey(BLACK));
     ASSERT_TRUE(test::setFen("r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQk - 2 3"));
-    EXPECT_NE(positionKey(WHITE), keyW);
+    EXPECT_NE(game.positionKey(WHITE), keyW);
 }
 
 TEST(Fen, RejectedKeepThePreviousPosition) {
@@ -300,11 +300,11 @@ TEST(Fen, RejectedKeepThePreviousPosition) {
     ASSERT_TRUE(test::setFen("4k3/8/8/8/8/8/8/R3K3 w Q - 7 20"));
     State before = State::now();
     for (const char* fen : rejected) {
-        EXPECT_FALSE(_parse_fen(fen)) << fen;
+        EXPECT_FALSE(game._parse_fen(fen)) << fen;
         EXPECT_TRUE(State::now() == before) << fen;
     }
     std::string longPlacement(200, '/');
-    EXPECT_FALSE(_parse_fen(longPlacement.c_str()));
+    EXPECT_FALSE(game._parse_fen(longPlacement.c_str()));
 }
 
 TEST(Fen, MendedFields) {
@@ -331,8 +331,8 @@ TEST(Fen, MendedFields) {
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
-        EXPECT_EQ(flags, cs.flagsWanted) << cs.fen;
-        EXPECT_EQ(count, cs.countWanted) << cs.fen;
+        EXPECT_EQ(game.flags, cs.flagsWanted) << cs.fen;
+        EXPECT_EQ(game.count, cs.countWanted) << cs.fen;
     }
 }
 
@@ -343,6 +343,6 @@ TEST(Fen, LenientPlacements) {
     EXPECT_TRUE(State::now() == eights);
     // A rank left short continues on the next rank at file a.
     ASSERT_TRUE(test::setFen("4k/8/8/8/8/8/8/4K w - - 0 1"));
-    EXPECT_EQ(kingpos[BLACK], sq("e8"));
-    EXPECT_EQ(kingpos[WHITE], sq("e1"));
+    EXPECT_EQ(game.kingpos[BLACK], sq("e8"));
+    EXPECT_EQ(game.kingpos[WHITE], sq("e1"));
 }

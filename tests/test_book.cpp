@@ -38,11 +38,11 @@ std::vector<int> ruyWords() {
 
 // The position after a load: the initial one, white to move at ply 0.
 void expectInitialPosition() {
-    EXPECT_EQ(onmove, WHITE);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(flags, 960);
-    EXPECT_EQ(colorb[WHITE], 0xFFFFULL);
-    EXPECT_EQ(colorb[BLACK], 0xFFFF000000000000ULL);
+    EXPECT_EQ(game.onmove, WHITE);
+    EXPECT_EQ(game.count, 0);
+    EXPECT_EQ(game.flags, 960);
+    EXPECT_EQ(game.colorb[WHITE], 0xFFFFULL);
+    EXPECT_EQ(game.colorb[BLACK], 0xFFFF000000000000ULL);
 }
 
 class BookLoad : public test::BookState {};
@@ -142,10 +142,10 @@ TEST_F(BookLoad, LongLineKeepsItsFirst32Plies) {
     EXPECT_EQ(bkcount[0], 2);
 
     // Played along, the line survives to ply 31 and is dropped by the move that reaches ply 32.
-    _readbook(test::writeBookFile("long.pgn", std::string("[White \"Mirefold\"]\n") + ruyLopez40).c_str());
+    newGameWithBook(test::writeBookFile("long.pgn", std::string("[White \"Mirefold\"]\n") + ruyLopez40).c_str());
     ASSERT_EQ(book, 1);
     for (int p = 1; p <= 32; p++) {
-        execMove(words[std::size_t(p - 1)]);
+        playGameMove(words[std::size_t(p - 1)]);
         ASSERT_EQ(bkcount[0], p < 32 ? 1 : 0) << "ply " << p;
     }
     EXPECT_EQ(bkflag[0], 2);
@@ -185,13 +185,14 @@ TEST_F(BookLoad, NoMoveIsPlayedAfterAFailedOne) {
     // After 2.Qxx the board stands at white's move; Nc6 (black) and Nf3 (white) must not be made
     // there, or the pieces would be moved for the wrong side. The undo stack shows what was made.
     const std::vector<int> words = lineWords({"e2e4", "e7e5"});
-    for (int p = 0; p < 8; p++) mstack[p] = 0xDEADull;
+    Board& replay = const_cast<Board&>(bookReplayBoard());
+    for (int p = 0; p < 8; p++) replay.mstack[p] = 0xDEADull;
     test::Loaded l = loadBookText("frozen.pgn", "[White \"Mirefold\"]\n1.e4 e5 2.Qxx Nc6 3.Nf3 Nf6 *\n");
     EXPECT_EQ(l.out, "");
     EXPECT_EQ(l.err, "Illegal move: Qxx\n");
-    EXPECT_EQ(int(mstack[0] >> 42), words[0]);
-    EXPECT_EQ(int(mstack[1] >> 42), words[1]);
-    for (int p = 2; p < 8; p++) EXPECT_EQ(mstack[p], 0xDEADull) << "ply " << p;
+    EXPECT_EQ(int(replay.mstack[0] >> 42), words[0]);
+    EXPECT_EQ(int(replay.mstack[1] >> 42), words[1]);
+    for (int p = 2; p < 8; p++) EXPECT_EQ(replay.mstack[p], 0xDEADull) << "ply " << p;
     for (int k = 2; k < 6; k++) EXPECT_EQ(bkmove[k], 0) << "slot " << k;
 }
 
@@ -370,7 +371,7 @@ TEST_F(BookChoice, OnlyLinesOfTheEnginesColour) {
     EXPECT_EQ(bookMove(WHITE, 0), words[0]);
     EXPECT_EQ(book, 1);
     // Engine black: after 1.e4 the white line is still in play, but black has none.
-    execMove(words[0]);
+    playGameMove(words[0]);
     EXPECT_EQ(bkcount[0], 1);
     EXPECT_EQ(bookMove(BLACK, 1), 0);
     EXPECT_EQ(book, 0);
@@ -381,14 +382,14 @@ TEST_F(BookChoice, ReplyOutsideTheBookSwitchesItOffForGood) {
     const std::vector<int> words = fourPlyWords();
     const std::vector<int> d4 = lineWords({"d2d4"});
     loadBookText("black.pgn", std::string("[Black \"Mirefold\"]\n") + fourPlies);
-    execMove(d4[0]);
+    playGameMove(d4[0]);
     EXPECT_EQ(bkcount[1], 0);
     EXPECT_EQ(bkflag[0], 2);
     EXPECT_EQ(bookMove(BLACK, 1), 0);
     EXPECT_EQ(book, 0);
     // Taking the move back and playing the book's move does not bring the line back.
     undo();
-    execMove(words[0]);
+    playGameMove(words[0]);
     EXPECT_EQ(bookMove(BLACK, 1), 0);
     EXPECT_EQ(bkflag[0], 2);
 }
@@ -396,23 +397,23 @@ TEST_F(BookChoice, ReplyOutsideTheBookSwitchesItOffForGood) {
 TEST_F(BookChoice, FollowsTheGameAndKeepsTakenBackLines) {
     const std::vector<int> words = lineWords({"e4", "e5", "Nf3", "Nc6", "Bb5"});
     loadBookText("black.pgn", std::string("[Black \"Mirefold\"]\n") + fourPlies);
-    execMove(words[0]);
+    playGameMove(words[0]);
     EXPECT_EQ(bookMove(BLACK, 1), words[1]);
-    execMove(words[1]);
-    execMove(words[2]);
+    playGameMove(words[1]);
+    playGameMove(words[2]);
     EXPECT_EQ(bookMove(BLACK, 3), words[3]);
     // Undo keeps the line, which still agrees with the shorter game.
     undo();
     undo();
     EXPECT_EQ(bkcount[1], 1);
-    execMove(words[1]);
-    execMove(words[2]);
+    playGameMove(words[1]);
+    playGameMove(words[2]);
     EXPECT_EQ(bookMove(BLACK, 3), words[3]);
     // Its last move reaches the end mark: the line is dropped, and the book goes off at the next turn.
-    execMove(words[3]);
+    playGameMove(words[3]);
     EXPECT_EQ(bkcount[1], 0);
     EXPECT_EQ(book, 1);
-    execMove(words[4]);
+    playGameMove(words[4]);
     EXPECT_EQ(bookMove(BLACK, 5), 0);
     EXPECT_EQ(book, 0);
 }
@@ -425,10 +426,10 @@ TEST_F(BookChoice, RandomNumberPicksLinesInFileOrder) {
         SCOPED_TRACE(seed);
         std::srand(seed);
         const int r = std::rand() % 2;
-        _readbook(ab.c_str());
+        newGameWithBook(ab.c_str());
         std::srand(seed);
         EXPECT_EQ(bookMove(WHITE, 0), r == 0 ? we4 : wd4);
-        _readbook(ba.c_str());
+        newGameWithBook(ba.c_str());
         std::srand(seed);
         EXPECT_EQ(bookMove(WHITE, 0), r == 0 ? wd4 : we4);
     }
@@ -438,7 +439,7 @@ TEST_F(BookChoice, RandomNumberPicksLinesInFileOrder) {
     loadBookText("walk.pgn",
                  "[Black \"Mirefold\"]\n1.e4 e5 *\n[White \"Mirefold\"]\n1.e4 c6 *\n[Black \"Mirefold\"]\n1.d4 d5 *\n"
                  "[Black \"Mirefold\"]\n1.e4 c5 *\n[Black \"Mirefold\"]\n1.e4 e6 *\n");
-    execMove(e5[0]);
+    playGameMove(e5[0]);
     ASSERT_EQ(bkcount[1], 3);
     const int choice[3] = {e5[1], c5[1], e6[1]};
     for (unsigned seed : {1u, 5u, 99u, 4242u}) {
@@ -631,7 +632,7 @@ TEST_F(ShippedBook, LoadsWithoutAMessageAndEveryLineIsLegal) {
     EXPECT_EQ(bkcount[0] + bkcount[1], moveLines);  // every game names the engine
     for (int g = 0; g < moveLines; g++) {
         ASSERT_LT(bkflag[g], 2) << "line " << g;
-        _parse_fen(sfen);
+        setUpPosition(sfen);
         std::vector<int> line = bookLine(g);
         ASSERT_FALSE(line.empty()) << "line " << g;
         for (std::size_t k = 0; k < line.size(); k++) {
@@ -639,9 +640,9 @@ TEST_F(ShippedBook, LoadsWithoutAMessageAndEveryLineIsLegal) {
             const int m = line[k], q = moveProm(m);
             char text[8] = {char('a' + (moveFrom(m) & 7)), char('1' + (moveFrom(m) >> 3)), char('a' + (moveTo(m) & 7)),
                             char('1' + (moveTo(m) >> 3)), q ? char(pieceChar[q] + 32) : '\0', '\0'};
-            ASSERT_EQ(parseMove(text, onmove, 0), m) << "line " << g << " ply " << k;
-            doMove(line[k], onmove);
-            onmove ^= 1;
+            ASSERT_EQ(parseMove(game, text, game.onmove, 0), m) << "line " << g << " ply " << k;
+            game.doMove(line[k], game.onmove);
+            game.onmove ^= 1;
         }
     }
 }

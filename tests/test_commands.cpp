@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(setFen(sfen));
         session = Session{};
         quietmates = 0;
-        pondering = 0;
+        mainWorker.pondering = 0;
     }
     void TearDown() override { SetUp(); }
 
@@ -50,12 +50,12 @@ protected:
     }
 };
 
-struct Position {
+struct Snapshot {
     int cnt, side;
     std::uint64_t hash;
-    bool operator==(const Position&) const = default;
+    bool operator==(const Snapshot&) const = default;
 };
-Position position() { return {count, onmove, hashb}; }
+Snapshot position() { return {game.count, game.onmove, game.hashb}; }
 
 }  // namespace
 
@@ -229,7 +229,7 @@ TEST_F(Commands, NewGameResetsTheClockAndTheExpectedReply) {
     EXPECT_TRUE(run("level 0 1 0\n"));
     session.ttime = 50;  // what the last game left
     char nf3[] = "g1f3\n";
-    session.lastReply = parseMove(nf3, WHITE, 0);
+    session.lastReply = parseMove(game, nf3, WHITE, 0);
     ASSERT_GT(session.lastReply, 0);
     EXPECT_TRUE(run("new\n"));
     EXPECT_EQ(session.ttime, 6000);
@@ -243,9 +243,9 @@ TEST_F(Commands, SetboardAndUndo) {
     EXPECT_TRUE(run("setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 3 12\n"));
     EXPECT_EQ(book, 0);
     EXPECT_EQ(session.state, State::WAITING);  // a set-up position waits for "go" or a move
-    EXPECT_EQ(onmove, BLACK);
-    EXPECT_EQ(count, 3 << 10 | 23);
-    Position set = position();
+    EXPECT_EQ(game.onmove, BLACK);
+    EXPECT_EQ(game.count, 3 << 10 | 23);
+    Snapshot set = position();
 
     // A rejected position keeps the board as it was, and no move is taken on it until the next
     // accepted position. The message names the FEN as received, without the line end.
@@ -280,7 +280,7 @@ TEST_F(Commands, SetboardAndUndo) {
 
 TEST_F(Commands, AnalyzeModeCommands) {
     ASSERT_TRUE(setFen(OTHER_FEN));
-    Position before = position();
+    Snapshot before = position();
     book = 1;
     session.sd = 3;
     EXPECT_TRUE(run("analyze\n"));
@@ -339,7 +339,7 @@ TEST_F(Commands, CommandLine) {
         EXPECT_EQ(session.sd, c.sd) << what;
         EXPECT_EQ(session.ttime, c.ttime) << what;
         EXPECT_EQ(session.state, c.state) << what;
-        EXPECT_EQ(count == 0 && flags == 960, c.startPosition) << what;
+        EXPECT_EQ(game.count == 0 && game.flags == 960, c.startPosition) << what;
     }
 }
 
@@ -349,15 +349,15 @@ TEST_F(Commands, NewInAnalyzeModeKeepsThePlacementKeyExact) {
     std::vector<std::uint64_t> keys(hashxor, hashxor + 4096);
     const std::uint32_t state[5] = {r_x, r_y, r_z, r_w, r_carry};
     ASSERT_TRUE(setFen(OTHER_FEN));
-    Bitboard pieces = colorb[0] | colorb[1];
+    Bitboard pieces = game.colorb[0] | game.colorb[1];
     hashDB[123] = hashDP[456] = 1;
     session.state = State::ANALYZE;
     EXPECT_TRUE(run("new\n"));
     EXPECT_NE(hashxor[0], keys[0]);
-    EXPECT_NE(colorb[0] | colorb[1], pieces);
-    EXPECT_EQ(count, 0);
+    EXPECT_NE(game.colorb[0] | game.colorb[1], pieces);
+    EXPECT_EQ(game.count, 0);
     EXPECT_EQ(session.state, State::ANALYZE);
-    EXPECT_EQ(hashb, placementHash());
+    EXPECT_EQ(game.hashb, game.placementHash());
     EXPECT_EQ(hashDB[123], 0u);
     EXPECT_EQ(hashDP[456], 0u);
     std::copy(keys.begin(), keys.end(), hashxor);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "board/bitboard.h"
-#include "search/eval.h"
 #include "test_support.h"
 
 namespace mirefold {
@@ -45,7 +44,7 @@ std::string mirrorFen(const std::string& fen) {
 int evalColour(const char* fen, int c, int* weight) {
     EXPECT_TRUE(test::setFen(fen)) << fen;
     *weight = 0;
-    return evalc(c, weight);
+    return mainWorker.evalc(c, weight);
 }
 
 TEST(Eval, MirroredPositionsScoreAlike) {
@@ -61,16 +60,16 @@ TEST(Eval, MirroredPositionsScoreAlike) {
     };
     for (const char* fen : fens) {
         ASSERT_TRUE(test::setFen(fen)) << fen;
-        int white = eval(WHITE), black = eval(BLACK);
+        int white = mainWorker.eval(WHITE), black = mainWorker.eval(BLACK);
         EXPECT_EQ(white, -black) << fen;
         std::string mirrored = mirrorFen(fen);
         ASSERT_TRUE(test::setFen(mirrored.c_str())) << mirrored;
-        EXPECT_EQ(eval(BLACK), white) << mirrored;
-        EXPECT_EQ(eval(WHITE), black) << mirrored;
+        EXPECT_EQ(mainWorker.eval(BLACK), white) << mirrored;
+        EXPECT_EQ(mainWorker.eval(WHITE), black) << mirrored;
     }
     ASSERT_TRUE(test::setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    EXPECT_EQ(eval(WHITE), 0);
-    EXPECT_EQ(eval(BLACK), 0);
+    EXPECT_EQ(mainWorker.eval(WHITE), 0);
+    EXPECT_EQ(mainWorker.eval(BLACK), 0);
 }
 
 // With only king and pawns a side weighs 0, so its king-attack term vanishes and evalc is the
@@ -124,7 +123,7 @@ TEST(Eval, LoneMinorAndKingActivity) {
     EXPECT_EQ(evalColour("4k3/8/8/8/8/8/8/4KN2 w - - 0 1", WHITE, &w), -200);
     EXPECT_EQ(w, 2);
     // Both weights end at 2, so each king gains 4 * kmobil (4 on e1 and on e8).
-    EXPECT_EQ(eval(WHITE), -200);
+    EXPECT_EQ(mainWorker.eval(WHITE), -200);
     // With a pawn the knight is no lone minor: knight f1 (nmobil 18) and pawn a2 (-17).
     EXPECT_EQ(evalColour("4k3/8/8/8/8/8/P7/4KN2 w - - 0 1", WHITE, &w), 18 - 17);
     EXPECT_EQ(evalColour("4k3/8/8/8/8/8/8/4KB2 w - - 0 1", WHITE, &w), -200);
@@ -150,19 +149,19 @@ TEST(Eval, KingAttackScaledByWeight) {
         EXPECT_EQ(w, t.weight) << t.what;
         // Black's bare king weighs 2, so white's king gains 4 * kmobil[e1]; black's gains
         // 4 * kmobil[e8] only while white weighs less than 6.
-        EXPECT_EQ(eval(WHITE), t.total) << t.what;
+        EXPECT_EQ(mainWorker.eval(WHITE), t.total) << t.what;
     }
 }
 
 TEST(Eval, CountsEvaluations) {
     ASSERT_TRUE(test::setFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    eval1 = 0;
+    mainWorker.eval1 = 0;
     int w = 0;
-    evalc(WHITE, &w);
-    EXPECT_EQ(eval1, 0);
-    eval(WHITE);
-    eval(BLACK);
-    EXPECT_EQ(eval1, 2);
+    mainWorker.evalc(WHITE, &w);
+    EXPECT_EQ(mainWorker.eval1, 0);
+    mainWorker.eval(WHITE);
+    mainWorker.eval(BLACK);
+    EXPECT_EQ(mainWorker.eval1, 2);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ int square(const char* s) { return (s[0] - 'a') + 8 * (s[1] - '1'); }
 
 // The generated move of the side to move with this coordinate text, 0 if there is none.
 int generated(const char* text) {
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+    game.generateMoves(game.attacked(game.kingpos[game.onmove], game.onmove), game.onmove, 0);
     int prom = text[4] ? int(std::strchr(pieceChar, text[4] - 32) - pieceChar) : 0;
-    for (int i = 0; i < movenum[0]; i++) {
-        int m = movelist[0][i];
+    for (int i = 0; i < game.movenum[0]; i++) {
+        int m = game.movelist[0][i];
         if (moveFrom(m) == square(text) && moveTo(m) == square(text + 2) && moveProm(m) == prom) return m;
     }
     return 0;
@@ -48,7 +48,7 @@ Played play(std::initializer_list<const char*> moves) {
             p.codes.push_back(-1);
             break;
         }
-        p.codes.push_back(execMove(m));
+        p.codes.push_back(playGameMove(m));
     }
     p.out = testing::internal::GetCapturedStdout();
     return p;
@@ -113,8 +113,8 @@ TEST(ExecMove, ResultCodesAndLines) {
 // those plies can still be taken back.
 TEST(ExecMove, LongGamesKeepTheirDrawRules) {
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 b - - 0 480"));  // ply 959
-    const int startCount = count;
-    const std::uint64_t startHash = hashb;
+    const int startCount = game.count;
+    const std::uint64_t startHash = game.hashb;
     // The position after e8d8 (ply 960, where the record drops its old plies) comes back at
     // plies 964 and 968.
     Played p = play({"e8d8", "a1a2", "d8e8", "a2a1", "e8d8", "a1a2", "d8e8", "a2a1", "e8d8"});
@@ -122,11 +122,11 @@ TEST(ExecMove, LongGamesKeepTheirDrawRules) {
     EXPECT_EQ(p.out, "1/2-1/2 {Draw by Repetition}\n");
     EXPECT_GT(recordbase, 0);
     EXPECT_EQ(gamePly(), 959 + 9);
-    EXPECT_LT(count & 0x3FF, MAXGAMEPLY);
+    EXPECT_LT(game.count & 0x3FF, MAXGAMEPLY);
     for (int i = 0; i < 9; ++i) undo();
-    EXPECT_EQ(hashb, startHash);
-    EXPECT_EQ(count >> 10, startCount >> 10);
-    EXPECT_EQ(onmove, BLACK);
+    EXPECT_EQ(game.hashb, startHash);
+    EXPECT_EQ(game.count >> 10, startCount >> 10);
+    EXPECT_EQ(game.onmove, BLACK);
     EXPECT_EQ(gamePly(), 959);
 }
 
@@ -136,7 +136,7 @@ TEST(ExecMove, SearchDrawRuleOutlivesTheClaim) {
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/3p4/2B1K2n w - - 0 1"));
     Played p = play({"c1d2"});
     EXPECT_EQ(p.codes.back(), GAME_ON);
-    EXPECT_EQ(isDraw(hstack[count & 0x3FF], 1), DRAW_MATERIAL);
+    EXPECT_EQ(game.isDraw(game.hstack[game.count & 0x3FF], 1), DRAW_MATERIAL);
 }
 
 // The third occurrence of a position is a draw, the second is not. The set-up position's own
@@ -162,7 +162,7 @@ TEST(ExecMove, CastlingRightsSeparateRepetitions) {
 // the repetition among the plies played.
 TEST(ExecMove, RepetitionAfterSetUpWithLongClock) {
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 60 2"));
-    ASSERT_EQ(count & 0x3FF, 2);
+    ASSERT_EQ(game.count & 0x3FF, 2);
     Played p = play({"a1a2", "e8d8", "a2a1", "d8e8", "a1a2", "e8d8", "a2a1", "d8e8", "a1a2"});
     EXPECT_EQ(p.codes, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, DRAW_REPETITION}));
 }
@@ -170,23 +170,23 @@ TEST(ExecMove, RepetitionAfterSetUpWithLongClock) {
 TEST(IsDraw, CountsEarlierOccurrencesWithinTheReversiblePlies) {
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"));
     play({"a1a2", "e8d8", "a2a1", "d8e8", "a1a2"});
-    std::uint64_t key = positionKey(onmove);
-    EXPECT_EQ(isDraw(key, 1), DRAW_REPETITION);  // the search's rule: one earlier occurrence
-    EXPECT_EQ(isDraw(key, 2), 0);
-    EXPECT_EQ(isDraw(key ^ 1, 1), 0);
+    std::uint64_t key = game.positionKey(game.onmove);
+    EXPECT_EQ(game.isDraw(key, 1), DRAW_REPETITION);  // the search's rule: one earlier occurrence
+    EXPECT_EQ(game.isDraw(key, 2), 0);
+    EXPECT_EQ(game.isDraw(key ^ 1, 1), 0);
 
     // The scan reaches the position right after the last pawn move, and nothing before it.
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1"));
     play({"a1a2", "e8d8", "a2a1", "d8e8", "e2e3", "e8d8", "a1a2", "d8e8", "a2a1"});
-    int p = count & 0x3FF;
-    ASSERT_EQ(count >> 10, 4);
-    key = hstack[p];
-    EXPECT_EQ(isDraw(key, 1), DRAW_REPETITION);  // slot p - 4, right after e2e3
-    hstack[p - 4] = 0;
-    hstack[p - 5] = key;
-    EXPECT_EQ(isDraw(key, 1), 0);
-    hstack[p - 1] = key;  // the ply before is never compared
-    EXPECT_EQ(isDraw(key, 1), 0);
+    int p = game.count & 0x3FF;
+    ASSERT_EQ(game.count >> 10, 4);
+    key = game.hstack[p];
+    EXPECT_EQ(game.isDraw(key, 1), DRAW_REPETITION);  // slot p - 4, right after e2e3
+    game.hstack[p - 4] = 0;
+    game.hstack[p - 5] = key;
+    EXPECT_EQ(game.isDraw(key, 1), 0);
+    game.hstack[p - 1] = key;  // the ply before is never compared
+    EXPECT_EQ(game.isDraw(key, 1), 0);
 }
 
 // An ended game needs the side to move without a legal move, even when the position also repeats.
@@ -194,30 +194,30 @@ TEST(ExecMove, StalemateBeforeRepetition) {
     ASSERT_TRUE(setFen("k7/8/2K5/8/8/8/8/1Q6 w - - 20 30"));
     int m = generated("b1b6");
     testing::internal::CaptureStdout();
-    execMove(m);
+    playGameMove(m);
     testing::internal::GetCapturedStdout();
-    std::uint64_t key = hstack[count & 0x3FF];
+    std::uint64_t key = game.hstack[game.count & 0x3FF];
     undo();
-    int p = count & 0x3FF;
-    hstack[p - 1] = key;  // pretend the position after b1b6 stood there twice already
-    hstack[p - 3] = key;
+    int p = game.count & 0x3FF;
+    game.hstack[p - 1] = key;  // pretend the position after b1b6 stood there twice already
+    game.hstack[p - 3] = key;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(execMove(m), STALEMATE);
-    EXPECT_EQ(isDraw(hstack[count & 0x3FF], 2), DRAW_REPETITION);
+    EXPECT_EQ(playGameMove(m), STALEMATE);
+    EXPECT_EQ(game.isDraw(game.hstack[game.count & 0x3FF], 2), DRAW_REPETITION);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "1/2-1/2 {Stalemate}\n");
 }
 
 TEST(ExecMove, RecordsKeyAndAgesOrdering) {
     ASSERT_TRUE(setFen(sfen));
-    for (int k = 0; k < 128; k++) killer[k] = k + 1;
-    history[0x123] = 7;
+    for (int k = 0; k < 128; k++) mainWorker.killer[k] = k + 1;
+    mainWorker.history[0x123] = 7;
     play({"e2e4"});
-    EXPECT_EQ(hstack[1], positionKey(BLACK));
-    EXPECT_EQ(killer[0], 2);
-    EXPECT_EQ(killer[126], 128);
-    EXPECT_EQ(killer[127], 128);
-    EXPECT_EQ(history[0x123], 0);
-    for (int k = 0; k < 128; k++) killer[k] = 0;
+    EXPECT_EQ(game.hstack[1], game.positionKey(BLACK));
+    EXPECT_EQ(mainWorker.killer[0], 2);
+    EXPECT_EQ(mainWorker.killer[126], 128);
+    EXPECT_EQ(mainWorker.killer[127], 128);
+    EXPECT_EQ(mainWorker.history[0x123], 0);
+    for (int k = 0; k < 128; k++) mainWorker.killer[k] = 0;
 }
 
 // While the ponder search is set up nothing is printed and only "no legal move" is reported.
@@ -236,7 +236,7 @@ TEST(ExecMove, RecordingAndJudgingAreSilent) {
     for (const auto& c : cases) {
         ASSERT_TRUE(setFen(c.fen));
         testing::internal::CaptureStdout();
-        for (const char* text : c.moves) recordMove(generated(text));
+        for (const char* text : c.moves) recordGameMove(generated(text));
         GameResult r = judgeGame();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.fen;
         EXPECT_EQ(r, c.result) << c.fen;

@@ -32,12 +32,12 @@ std::string text(int m) {
 }
 
 std::vector<std::string> listed(bool capturesOnly = false) {
-    int c = onmove;
-    Bitboard ch = attacked(kingpos[c], c);
-    if (capturesOnly) generateCaps(ch, c, 0);
-    else generateMoves(ch, c, 0);
+    int c = game.onmove;
+    Bitboard ch = game.attacked(game.kingpos[c], c);
+    if (capturesOnly) game.generateCaps(ch, c, 0);
+    else game.generateMoves(ch, c, 0);
     std::vector<std::string> out;
-    for (int i = 0; i < movenum[0]; i++) out.push_back(text(movelist[0][i]));
+    for (int i = 0; i < game.movenum[0]; i++) out.push_back(text(game.movelist[0][i]));
     return out;
 }
 
@@ -48,16 +48,16 @@ int material() { return test::placementMaterial(); }
 // (every evasion when in check), each once.
 void expectCapturesOfFullList(int c, int ply) {
     constexpr int CAPS_ROW = 63;
-    Bitboard ch = attacked(kingpos[c], c);
-    generateMoves(ch, c, ply);
+    Bitboard ch = game.attacked(game.kingpos[c], c);
+    game.generateMoves(ch, c, ply);
     std::vector<int> want;
-    for (int i = 0; i < movenum[ply]; i++) {
-        int m = movelist[ply][i];
+    for (int i = 0; i < game.movenum[ply]; i++) {
+        int m = game.movelist[ply][i];
         int prom = moveProm(m);
         if (ch || (moveCapt(m) && (prom == 0 || prom == QUEEN)) || prom == QUEEN) want.push_back(m);
     }
-    generateCaps(ch, c, CAPS_ROW);
-    std::vector<int> got(movelist[CAPS_ROW], movelist[CAPS_ROW] + movenum[CAPS_ROW]);
+    game.generateCaps(ch, c, CAPS_ROW);
+    std::vector<int> got(game.movelist[CAPS_ROW], game.movelist[CAPS_ROW] + game.movenum[CAPS_ROW]);
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     ASSERT_EQ(got, want) << "captures listed apart from the full list";
@@ -65,49 +65,49 @@ void expectCapturesOfFullList(int c, int ply) {
 
 // Walks the tree checking the invariants of every position and that each move is taken back exactly.
 void walk(int depth, int c, int ply) {
-    ASSERT_EQ(colorb[0] & colorb[1], 0u);
-    ASSERT_EQ(pieceb[1] | pieceb[2] | pieceb[3] | pieceb[5] | pieceb[6] | pieceb[7], colorb[0] | colorb[1]);
-    ASSERT_EQ(pieceb[0] | pieceb[4], 0u);
-    ASSERT_EQ(bitcnt(pieceb[1]) + bitcnt(pieceb[2]) + bitcnt(pieceb[3]) + bitcnt(pieceb[5]) + bitcnt(pieceb[6]) +
-                  bitcnt(pieceb[7]),
-              bitcnt(colorb[0] | colorb[1]));
-    for (int side = 0; side < 2; side++) ASSERT_EQ(pieceb[KING] & colorb[side], BIT[kingpos[side]]);
-    ASSERT_EQ(hashb, scratchHash());
-    ASSERT_EQ(mat, material());
+    ASSERT_EQ(game.colorb[0] & game.colorb[1], 0u);
+    ASSERT_EQ(game.pieceb[1] | game.pieceb[2] | game.pieceb[3] | game.pieceb[5] | game.pieceb[6] | game.pieceb[7], game.colorb[0] | game.colorb[1]);
+    ASSERT_EQ(game.pieceb[0] | game.pieceb[4], 0u);
+    ASSERT_EQ(bitcnt(game.pieceb[1]) + bitcnt(game.pieceb[2]) + bitcnt(game.pieceb[3]) + bitcnt(game.pieceb[5]) + bitcnt(game.pieceb[6]) +
+                  bitcnt(game.pieceb[7]),
+              bitcnt(game.colorb[0] | game.colorb[1]));
+    for (int side = 0; side < 2; side++) ASSERT_EQ(game.pieceb[KING] & game.colorb[side], BIT[game.kingpos[side]]);
+    ASSERT_EQ(game.hashb, scratchHash());
+    ASSERT_EQ(game.mat, material());
     expectCapturesOfFullList(c, ply);
     if (depth == 0) return;
-    generateMoves(attacked(kingpos[c], c), c, ply);
-    int n = movenum[ply];
+    game.generateMoves(game.attacked(game.kingpos[c], c), c, ply);
+    int n = game.movenum[ply];
     for (int i = 0; i < n; i++) {
-        int m = movelist[ply][i];
+        int m = game.movelist[ply][i];
         Bitboard pieces[8], colours[2];
-        std::memcpy(pieces, pieceb, sizeof pieces);
-        std::memcpy(colours, colorb, sizeof colours);
-        int fl = flags, cnt = count, mt = mat;
-        std::uint64_t h = hashb;
-        doMove(m, c);
-        ASSERT_FALSE(attacked(kingpos[c], c)) << "move leaves the king in check: " << text(m);
+        std::memcpy(pieces, game.pieceb, sizeof pieces);
+        std::memcpy(colours, game.colorb, sizeof colours);
+        int fl = game.flags, cnt = game.count, mt = game.mat;
+        std::uint64_t h = game.hashb;
+        game.doMove(m, c);
+        ASSERT_FALSE(game.attacked(game.kingpos[c], c)) << "move leaves the king in check: " << text(m);
         test::BoardState played = test::BoardState::now();
         walk(depth - 1, c ^ 1, ply + 1);
-        undoMove(m, c);
+        game.undoMove(m, c);
         // Perft's make and take-back: the same placement and flags, the rest left alone.
         test::BoardState before = test::BoardState::now();
-        movePlacement(m, c);
+        game.movePlacement(m, c);
         test::BoardState light = test::BoardState::now();
         EXPECT_EQ(std::memcmp(light.pieces, played.pieces, sizeof light.pieces), 0) << text(m);
         EXPECT_EQ(std::memcmp(light.colours, played.colours, sizeof light.colours), 0) << text(m);
         EXPECT_TRUE(light.kings[0] == played.kings[0] && light.kings[1] == played.kings[1]) << text(m);
         EXPECT_EQ(light.fl, played.fl) << text(m);
         EXPECT_TRUE(light.hash == before.hash && light.material == before.material && light.cnt == before.cnt);
-        movePlacement(m, c);
-        flags = before.fl;
+        game.movePlacement(m, c);
+        game.flags = before.fl;
         ASSERT_TRUE(test::BoardState::now() == before) << text(m);
-        ASSERT_EQ(std::memcmp(pieces, pieceb, sizeof pieces), 0) << text(m);
-        ASSERT_EQ(std::memcmp(colours, colorb, sizeof colours), 0) << text(m);
-        ASSERT_EQ(fl, flags);
-        ASSERT_EQ(cnt, count);
-        ASSERT_EQ(mt, mat);
-        ASSERT_EQ(h, hashb);
+        ASSERT_EQ(std::memcmp(pieces, game.pieceb, sizeof pieces), 0) << text(m);
+        ASSERT_EQ(std::memcmp(colours, game.colorb, sizeof colours), 0) << text(m);
+        ASSERT_EQ(fl, game.flags);
+        ASSERT_EQ(cnt, game.count);
+        ASSERT_EQ(mt, game.mat);
+        ASSERT_EQ(h, game.hashb);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(Perft, PublishedCounts) {
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
         for (std::size_t d = 0; d < cs.counts.size(); d++)
-            EXPECT_EQ(perft(int(d) + 1, onmove, 0), cs.counts[d]) << cs.fen << " depth " << d + 1;
+            EXPECT_EQ(game.perft(int(d) + 1, game.onmove, 0), cs.counts[d]) << cs.fen << " depth " << d + 1;
     }
 }
 
@@ -140,7 +140,7 @@ TEST(Perft, EveryMoveIsTakenBackAndKeysStayExact) {
     for (const char* fen : {KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                             "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
         ASSERT_TRUE(test::setFen(fen));
-        walk(3, onmove, 0);
+        walk(3, game.onmove, 0);
     }
 }
 
@@ -234,12 +234,12 @@ TEST(EnPassant, RankExposureAndCapturedCode) {
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
-        int c = onmove;
-        generateMoves(attacked(kingpos[c], c), c, 0);
-        int ep = flags & 0x3F;
+        int c = game.onmove;
+        game.generateMoves(game.attacked(game.kingpos[c], c), c, 0);
+        int ep = game.flags & 0x3F;
         bool found = false;
-        for (int i = 0; i < movenum[0]; i++) {
-            int m = movelist[0][i];
+        for (int i = 0; i < game.movenum[0]; i++) {
+            int m = game.movelist[0][i];
             if (moveTo(m) == ep && movePiece(m) == PAWN) {
                 found = true;
                 EXPECT_EQ(moveCapt(m), ENPASSANT);
@@ -275,24 +275,24 @@ TEST(Pins, PinnedPiecesMoveOnlyAlongTheLine) {
 
 TEST(Attacks, ChecksPinsAndDirections) {
     ASSERT_TRUE(test::setFen(sfen));
-    EXPECT_EQ(attacked(4, 0), 0u);
-    EXPECT_EQ(battacked(5, 0), 0);
+    EXPECT_EQ(game.attacked(4, 0), 0u);
+    EXPECT_EQ(game.battacked(5, 0), 0);
     ASSERT_TRUE(test::setFen("rnbqkbnr/pppp1ppp/8/4p2Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2"));
-    EXPECT_EQ(battacked(sq("f7"), 1), 1);
+    EXPECT_EQ(game.battacked(sq("f7"), 1), 1);
 
     ASSERT_TRUE(test::setFen("8/8/8/8/8/8/5k2/7K w - - 0 1"));
-    EXPECT_EQ(battacked(sq("g2"), 0), 1);
-    EXPECT_EQ(attacked(sq("g2"), 0), 0u);
-    EXPECT_EQ(reach(sq("g2"), 0), 0u);
+    EXPECT_EQ(game.battacked(sq("g2"), 0), 1);
+    EXPECT_EQ(game.attacked(sq("g2"), 0), 0u);
+    EXPECT_EQ(game.reach(sq("g2"), 0), 0u);
 
     ASSERT_TRUE(test::setFen("4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1"));
-    EXPECT_EQ(pinnedPieces(4, 1), squares({"e2"}));
+    EXPECT_EQ(game.pinnedPieces(4, 1), squares({"e2"}));
     ASSERT_TRUE(test::setFen("4r1k1/8/8/8/4B3/8/4N3/4K3 w - - 0 1"));
-    EXPECT_EQ(pinnedPieces(4, 1), 0u);
+    EXPECT_EQ(game.pinnedPieces(4, 1), 0u);
     ASSERT_TRUE(test::setFen("4b1k1/8/8/8/8/8/4N3/4K3 w - - 0 1"));
-    EXPECT_EQ(pinnedPieces(4, 1), 0u);
+    EXPECT_EQ(game.pinnedPieces(4, 1), 0u);
     ASSERT_TRUE(test::setFen("6kq/8/8/8/3B4/8/8/K7 w - - 0 1"));
-    EXPECT_EQ(pinnedPieces(0, 1), squares({"d4"}));
+    EXPECT_EQ(game.pinnedPieces(0, 1), squares({"d4"}));
     EXPECT_EQ(getDir(0, 63), 32);
     EXPECT_EQ(getDir(sq("h1"), sq("a8")), 64);
     EXPECT_EQ(getDir(sq("a3"), sq("h3")), 8);
@@ -300,9 +300,9 @@ TEST(Attacks, ChecksPinsAndDirections) {
 
     // With the king lifted, the square behind it on the checking line is attacked.
     ASSERT_TRUE(test::setFen("4r1k1/8/8/8/4K3/8/8/8 w - - 0 1"));
-    colorb[0] ^= BIT[sq("e4")];
-    EXPECT_EQ(battacked(sq("e3"), 0), 1);
-    colorb[0] ^= BIT[sq("e4")];
+    game.colorb[0] ^= BIT[sq("e4")];
+    EXPECT_EQ(game.battacked(sq("e3"), 0), 1);
+    game.colorb[0] ^= BIT[sq("e4")];
 }
 
 TEST(Evasions, ListsExactlyTheLegalAnswers) {
@@ -329,8 +329,8 @@ TEST(Evasions, ListsExactlyTheLegalAnswers) {
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
-        int c = onmove;
-        EXPECT_EQ(generateMoves(attacked(kingpos[c], c), c, 0), cs.result) << cs.fen;
+        int c = game.onmove;
+        EXPECT_EQ(game.generateMoves(game.attacked(game.kingpos[c], c), c, 0), cs.result) << cs.fen;
         auto all = listed();
         auto caps = listed(true);
         EXPECT_EQ(all, caps) << "in check the capture generator lists every evasion";
@@ -367,7 +367,7 @@ TEST(MoveOrder, EvasionsInGenerationOrder) {
     };
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
-        ASSERT_NE(attacked(kingpos[onmove], onmove), 0u) << cs.fen;
+        ASSERT_NE(game.attacked(game.kingpos[game.onmove], game.onmove), 0u) << cs.fen;
         EXPECT_EQ(listed(), cs.want) << cs.fen;
         EXPECT_EQ(listed(true), cs.want) << "in check the capture generator lists the same: " << cs.fen;
     }
@@ -378,23 +378,23 @@ namespace {
 // Walks the tree to depth >= 1, checking at every node that the counter gives the length of
 // the generated list; returns the leaves. Stops at the first disagreement, naming the line.
 std::uint64_t countedWalk(int depth, int c, int ply, std::vector<int>& line) {
-    Bitboard ch = attacked(kingpos[c], c);
-    generateMoves(ch, c, ply);
-    int n = movenum[ply];
-    if (countMoves(ch, c) != n) {
+    Bitboard ch = game.attacked(game.kingpos[c], c);
+    game.generateMoves(ch, c, ply);
+    int n = game.movenum[ply];
+    if (game.countMoves(ch, c) != n) {
         std::string moves;
         for (int m : line) moves += text(m) + " ";
-        ADD_FAILURE() << "counted " << countMoves(ch, c) << ", listed " << n << " after: " << moves;
+        ADD_FAILURE() << "counted " << game.countMoves(ch, c) << ", listed " << n << " after: " << moves;
         return 0;
     }
     if (depth == 1) return std::uint64_t(n);
     std::uint64_t total = 0;
     for (int i = 0; i < n && !::testing::Test::HasFailure(); i++) {
-        int m = movelist[ply][i];
+        int m = game.movelist[ply][i];
         line.push_back(m);
-        doMove(m, c);
+        game.doMove(m, c);
         total += countedWalk(depth - 1, c ^ 1, ply + 1, line);
-        undoMove(m, c);
+        game.undoMove(m, c);
         line.pop_back();
     }
     return total;
@@ -444,8 +444,8 @@ TEST(CountMoves, EqualsTheListAtEveryNodeOfPerftTrees) {
     for (const Case& cs : cases) {
         ASSERT_TRUE(test::setFen(cs.fen)) << cs.fen;
         std::vector<int> line;
-        EXPECT_EQ(countedWalk(cs.depth, onmove, 0, line), cs.leaves) << cs.fen;
+        EXPECT_EQ(countedWalk(cs.depth, game.onmove, 0, line), cs.leaves) << cs.fen;
         ASSERT_FALSE(HasFailure()) << cs.fen;
-        EXPECT_EQ(perft(cs.depth, onmove, 0), cs.leaves) << cs.fen;
+        EXPECT_EQ(game.perft(cs.depth, game.onmove, 0), cs.leaves) << cs.fen;
     }
 }

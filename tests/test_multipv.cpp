@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "game/notation.h"
-#include "search/quiesce.h"
 #include "search/skill.h"
 #include "search_fixture.h"
 
@@ -37,12 +36,12 @@ protected:
         saved = hooks;
         hooks = {quietPoll, recordIteration, recordLines};
         reports = Reports{};
-        rootfiltern = 0;
-        std::memset(pv, 0, sizeof pv);
+        mainWorker.rootfiltern = 0;
+        std::memset(mainWorker.pv, 0, sizeof mainWorker.pv);
     }
     void TearDown() override {
         hooks = saved;
-        rootfiltern = 0;
+        mainWorker.rootfiltern = 0;
         if (tableMebibytes() != DEFAULT_TABLE_MEBIBYTES) {
             EXPECT_TRUE(resizeTables(DEFAULT_TABLE_MEBIBYTES));
         }
@@ -52,7 +51,7 @@ protected:
     // A search from empty tables and ordering counters, as after "new".
     void fresh(const char* fen) {
         test::SearchState::SetUp();
-        std::memset(pv, 0, sizeof pv);
+        std::memset(mainWorker.pv, 0, sizeof mainWorker.pv);
         set(fen);
         beginSearch();
     }
@@ -73,24 +72,24 @@ protected:
     }
     // Every move of the line is legal in turn from the position on the board.
     static bool lineLegal(const PvLine& line) {
-        int c = onmove, done = 0;
+        int c = mainWorker.onmove, done = 0;
         bool ok = true;
         int played[64];
         for (; done < line.length; ++done) {
-            generateMoves(attacked(kingpos[c], c), c, 0);
+            mainWorker.generateMoves(mainWorker.attacked(mainWorker.kingpos[c], c), c, 0);
             bool found = false;
-            for (int i = 0; i < movenum[0]; ++i) found |= movelist[0][i] == line.moves[done];
+            for (int i = 0; i < mainWorker.movenum[0]; ++i) found |= mainWorker.movelist[0][i] == line.moves[done];
             if (!found) {
                 ok = false;
                 break;
             }
             played[done] = line.moves[done];
-            doMove(line.moves[done], c);
+            mainWorker.doMove(line.moves[done], c);
             c ^= 1;
         }
         while (done > 0) {
             c ^= 1;
-            undoMove(played[--done], c);
+            mainWorker.undoMove(played[--done], c);
         }
         return ok;
     }
@@ -126,12 +125,12 @@ TEST_F(Settings, MultiPvLinesAreLegalDistinctAndOrdered) {
         fresh(t.fen);
         reports = Reports{};
         std::set<int> allowed;
-        rootfiltern = 0;
+        mainWorker.rootfiltern = 0;
         for (const char* f : t.filter) {
             for (int m : legalMoves())
-                if (name(m) == f) rootfilter[rootfiltern++] = m, allowed.insert(m);
+                if (name(m) == f) mainWorker.rootfilter[mainWorker.rootfiltern++] = m, allowed.insert(m);
         }
-        ASSERT_EQ(rootfiltern, int(t.filter.size()));
+        ASSERT_EQ(mainWorker.rootfiltern, int(t.filter.size()));
         SearchLimits limits;
         limits.depth = t.depth;
         limits.multiPV = t.multiPV;
@@ -157,10 +156,10 @@ TEST_F(Settings, MultiPvLinesAreLegalDistinctAndOrdered) {
             EXPECT_EQ(first.size(), lines.size()) << "first moves repeat at depth " << d + 1;
         }
         const PvLine& best = reports.lines.back()[0];
-        EXPECT_EQ(pv[0][0], best.moves[0]);
-        EXPECT_EQ(pvlength[0], best.length);
-        EXPECT_EQ(value[reports.lineDepths.back()], best.score);
-        rootfiltern = 0;
+        EXPECT_EQ(mainWorker.pv[0][0], best.moves[0]);
+        EXPECT_EQ(mainWorker.pvlength[0], best.length);
+        EXPECT_EQ(mainWorker.value[reports.lineDepths.back()], best.score);
+        mainWorker.rootfiltern = 0;
     }
 }
 
@@ -187,17 +186,17 @@ TEST_F(Settings, MultiPvOneIsThePlainSearch) {
     plain.depth = 7;
     fresh(fen);
     iterate(plain);
-    const std::uint64_t plainNodes = nodes + qnodes;
-    const int plainMove = pv[0][0], plainScore = value[iter];
+    const std::uint64_t plainNodes = mainWorker.nodes + mainWorker.qnodes;
+    const int plainMove = mainWorker.pv[0][0], plainScore = mainWorker.value[mainWorker.iter];
     for (int n : {1, 0, -3}) {
         SearchLimits one = plain;
         one.multiPV = n;
         fresh(fen);
         reports = Reports{};
         iterate(one);
-        EXPECT_EQ(nodes + qnodes, plainNodes) << n;
-        EXPECT_EQ(pv[0][0], plainMove) << n;
-        EXPECT_EQ(value[iter], plainScore) << n;
+        EXPECT_EQ(mainWorker.nodes + mainWorker.qnodes, plainNodes) << n;
+        EXPECT_EQ(mainWorker.pv[0][0], plainMove) << n;
+        EXPECT_EQ(mainWorker.value[mainWorker.iter], plainScore) << n;
         EXPECT_EQ(reports.iterationDepths.size(), std::size_t(7)) << n;
         EXPECT_TRUE(reports.lines.empty()) << n;
     }
@@ -231,11 +230,11 @@ TEST_F(Settings, CutOffLinesAreNotReported) {
     limits.depth = 5;
     limits.multiPV = 3;
     iterate(limits);
-    const std::uint64_t throughFive = nodes;
+    const std::uint64_t throughFive = mainWorker.nodes;
     limits.depth = 6;
     fresh(fen);
     iterate(limits);
-    const std::uint64_t throughSix = nodes;
+    const std::uint64_t throughSix = mainWorker.nodes;
     ASSERT_GT(throughSix, throughFive + 100);
 
     for (std::uint64_t limit : {throughFive + (throughSix - throughFive) / 2, throughSix - 10}) {
@@ -251,7 +250,7 @@ TEST_F(Settings, CutOffLinesAreNotReported) {
             EXPECT_EQ(pvlines[k].moves[0], last[k].moves[0]) << "line " << k + 1;
             EXPECT_EQ(pvlines[k].score, last[k].score) << "line " << k + 1;
         }
-        EXPECT_TRUE(isLegal(pv[0][0]));
+        EXPECT_TRUE(isLegal(mainWorker.pv[0][0]));
     }
 }
 
@@ -322,12 +321,12 @@ TEST_F(Settings, FullStrengthIsTheEngine) {
     SearchLimits plain;
     plain.depth = 7;
     MoveChoice full = choose(fen, plain);
-    const std::uint64_t fullNodes = nodes + qnodes;
+    const std::uint64_t fullNodes = mainWorker.nodes + mainWorker.qnodes;
     SearchLimits top = plain;
     top.skill = MAX_SKILL;
     top.skillSeed = 12345;
     MoveChoice same = choose(fen, top);
-    EXPECT_EQ(nodes + qnodes, fullNodes);
+    EXPECT_EQ(mainWorker.nodes + mainWorker.qnodes, fullNodes);
     EXPECT_EQ(same.move, full.move);
     EXPECT_EQ(same.reply, full.reply);
 
@@ -390,10 +389,10 @@ TEST_F(Settings, WeakLevelsAreReproducibleLegalAndWeaker) {
     }
 
     fresh(START);
-    rootfiltern = 0;
+    mainWorker.rootfiltern = 0;
     for (int m : legalMoves())
-        if (name(m) == "a2a3" || name(m) == "h2h4") rootfilter[rootfiltern++] = m;
-    ASSERT_EQ(rootfiltern, 2);
+        if (name(m) == "a2a3" || name(m) == "h2h4") mainWorker.rootfilter[mainWorker.rootfiltern++] = m;
+    ASSERT_EQ(mainWorker.rootfiltern, 2);
     for (std::uint64_t seed = 0; seed < 8; ++seed) {
         SearchLimits weak;
         weak.skill = 0;

@@ -29,15 +29,15 @@ std::string coord(int m) {
 std::string reading(const char* text, int cand = 0) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", text);
-    int m = parseMove(buf, onmove, cand);
+    int m = parseMove(game, buf, game.onmove, cand);
     return m > 0 ? coord(m) : std::to_string(m);
 }
 
 // The generated move of the side to move with this coordinate text.
 int generated(const char* text) {
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    for (int i = 0; i < movenum[0]; i++)
-        if (coord(movelist[0][i]) == text) return movelist[0][i];
+    game.generateMoves(game.attacked(game.kingpos[game.onmove], game.onmove), game.onmove, 0);
+    for (int i = 0; i < game.movenum[0]; i++)
+        if (coord(game.movelist[0][i]) == text) return game.movelist[0][i];
     return 0;
 }
 
@@ -114,7 +114,7 @@ TEST(ParseMove, CastlingTextIsRewrittenInTheBuffer) {
         ASSERT_TRUE(setFen(c.fen));
         char buf[64];
         std::snprintf(buf, sizeof buf, "%s", c.text);
-        parseMove(buf, onmove, 0);
+        parseMove(game, buf, game.onmove, 0);
         EXPECT_STREQ(buf, c.rewritten) << c.text;
     }
 }
@@ -125,19 +125,19 @@ TEST(ParseMove, CandidateIsMatchedWithoutGenerating) {
     ASSERT_TRUE(setFen(sfen));
     int e2e4 = generated("e2e4"), d2d4 = generated("d2d4");
     ASSERT_NE(e2e4, 0);
-    movenum[0] = 3;
-    movelist[0][0] = 12345;
+    game.movenum[0] = 3;
+    game.movelist[0][0] = 12345;
     char text[][16] = {"e2e4", "e4", "Pe2e4\n", "d4", "e2e3", "hello", "O-O"};
-    EXPECT_EQ(parseMove(text[0], WHITE, e2e4), e2e4);
-    EXPECT_EQ(parseMove(text[1], WHITE, e2e4), e2e4);
-    EXPECT_EQ(parseMove(text[2], WHITE, e2e4), e2e4);
-    EXPECT_EQ(parseMove(text[3], WHITE, e2e4), 0);
-    EXPECT_EQ(parseMove(text[3], WHITE, d2d4), d2d4);
-    EXPECT_EQ(parseMove(text[4], WHITE, e2e4), 0);
-    EXPECT_EQ(parseMove(text[5], WHITE, e2e4), -1);
-    EXPECT_EQ(parseMove(text[6], WHITE, e2e4), 0);
-    EXPECT_EQ(movenum[0], 3);
-    EXPECT_EQ(movelist[0][0], 12345);
+    EXPECT_EQ(parseMove(game, text[0], WHITE, e2e4), e2e4);
+    EXPECT_EQ(parseMove(game, text[1], WHITE, e2e4), e2e4);
+    EXPECT_EQ(parseMove(game, text[2], WHITE, e2e4), e2e4);
+    EXPECT_EQ(parseMove(game, text[3], WHITE, e2e4), 0);
+    EXPECT_EQ(parseMove(game, text[3], WHITE, d2d4), d2d4);
+    EXPECT_EQ(parseMove(game, text[4], WHITE, e2e4), 0);
+    EXPECT_EQ(parseMove(game, text[5], WHITE, e2e4), -1);
+    EXPECT_EQ(parseMove(game, text[6], WHITE, e2e4), 0);
+    EXPECT_EQ(game.movenum[0], 3);
+    EXPECT_EQ(game.movelist[0][0], 12345);
 }
 
 TEST(ParseMove, MatchRule) {
@@ -168,27 +168,27 @@ TEST(ParseMoveNExec, MessagesAndPlay) {
     EXPECT_EQ(m, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "UNKNOWN COMMAND: hello\n\nIllegal move: e2e5\n\n");
-    EXPECT_EQ(onmove, WHITE);
+    EXPECT_EQ(game.onmove, WHITE);
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(parseMoveNExec(legal, WHITE, &m), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(coord(m), "e2e4");
-    EXPECT_EQ(onmove, BLACK);
-    EXPECT_EQ(count & 0x3FF, 1);
+    EXPECT_EQ(game.onmove, BLACK);
+    EXPECT_EQ(game.count & 0x3FF, 1);
 }
 
 // At the last ply the record holds, a move is still played: the record drops its oldest plies.
 TEST(ParseMoveNExec, MovesBeyondTheRecordsLength) {
     ASSERT_TRUE(setFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 481"));
-    ASSERT_EQ(count & 0x3FF, 960);
+    ASSERT_EQ(game.count & 0x3FF, 960);
     char text[] = "e2e4\n";
     int m;
     testing::internal::CaptureStdout();
     EXPECT_EQ(parseMoveNExec(text, WHITE, &m), GAME_ON);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(gamePly(), 961);
-    EXPECT_EQ(onmove, BLACK);
+    EXPECT_EQ(game.onmove, BLACK);
 }
 
 TEST(Display, MovesAndVariation) {
@@ -202,17 +202,17 @@ TEST(Display, MovesAndVariation) {
     displaym(king);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "e7e8q|e7e8n|e1d2");
 
-    int savedLength = pvlength[0];
-    pv[0][0] = prom;
-    pv[0][1] = king;
-    pvlength[0] = 2;
+    int savedLength = mainWorker.pvlength[0];
+    mainWorker.pv[0][0] = prom;
+    mainWorker.pv[0][1] = king;
+    mainWorker.pvlength[0] = 2;
     testing::internal::CaptureStdout();
     displaypv();
     session.pon = under;
     displaypv();
     session.pon = 0;
-    pvlength[0] = 0;
+    mainWorker.pvlength[0] = 0;
     displaypv();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "e7e8q e1d2 (e7e8n) e7e8q e1d2 ");
-    pvlength[0] = savedLength;
+    mainWorker.pvlength[0] = savedLength;
 }

@@ -16,9 +16,9 @@ int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 // The generated move from -> to of the side to move (queen for a promotion), 0 if none.
 int findMove(const char* from, const char* to) {
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    for (int i = 0; i < movenum[0]; ++i) {
-        int m = movelist[0][i];
+    mainWorker.generateMoves(mainWorker.attacked(mainWorker.kingpos[mainWorker.onmove], mainWorker.onmove), mainWorker.onmove, 0);
+    for (int i = 0; i < mainWorker.movenum[0]; ++i) {
+        int m = mainWorker.movelist[0][i];
         if (moveFrom(m) == sq(from) && moveTo(m) == sq(to) && (moveProm(m) == 0 || moveProm(m) == QUEEN)) return m;
     }
     return 0;
@@ -54,10 +54,10 @@ TEST(Swap, ExchangeTable) {
         ASSERT_TRUE(test::setFen(t.fen)) << t.fen;
         int m = findMove(t.from, t.to);
         ASSERT_NE(m, 0) << t.what;
-        Bitboard before[2] = {colorb[0], colorb[1]};
-        EXPECT_EQ(swap(m), t.gain) << t.what;
-        EXPECT_EQ(colorb[0], before[0]) << "the board is unchanged";
-        EXPECT_EQ(colorb[1], before[1]) << "the board is unchanged";
+        Bitboard before[2] = {mainWorker.colorb[0], mainWorker.colorb[1]};
+        EXPECT_EQ(mainWorker.swap(m), t.gain) << t.what;
+        EXPECT_EQ(mainWorker.colorb[0], before[0]) << "the board is unchanged";
+        EXPECT_EQ(mainWorker.colorb[1], before[1]) << "the board is unchanged";
     }
 }
 
@@ -67,15 +67,15 @@ int word(int from, int to, int captured = NONE) { return from | to << 6 | captur
 std::vector<int> pickAll(std::vector<int> list, bool quiescence, int ply = 0) {
     std::vector<int> order;
     for (int s = 0; s < int(list.size()); ++s)
-        order.push_back(quiescence ? qpick(list.data(), int(list.size()), s) : spick(list.data(), int(list.size()), s, ply));
+        order.push_back(quiescence ? qpick(list.data(), int(list.size()), s) : mainWorker.spick(list.data(), int(list.size()), s, ply));
     return order;
 }
 
 class Pickers : public testing::Test {
 protected:
     void SetUp() override {
-        std::memset(killer, 0, sizeof killer);
-        std::memset(history, 0, sizeof history);
+        std::memset(mainWorker.killer, 0, sizeof mainWorker.killer);
+        std::memset(mainWorker.history, 0, sizeof mainWorker.history);
     }
 };
 
@@ -101,10 +101,10 @@ TEST_F(Pickers, TakenEntryIsReplacedByTheFirstUntried) {
 TEST_F(Pickers, SearchOrderCapturesKillerHistory) {
     int q1 = word(8, 16), q2 = word(9, 17), q3 = word(10, 18), q4 = word(11, 19);
     int pawnCapture = word(12, 20, PAWN), rookCapture = word(13, 21, ROOK);
-    killer[3] = q2;
-    history[q4 & 0xFFF] = 5;
-    history[q3 & 0xFFF] = 2;
-    history[q1 & 0xFFF] = 2;
+    mainWorker.killer[3] = q2;
+    mainWorker.history[q4 & 0xFFF] = 5;
+    mainWorker.history[q3 & 0xFFF] = 2;
+    mainWorker.history[q1 & 0xFFF] = 2;
     std::vector<int> list = {q1, q2, pawnCapture, q3, q4, rookCapture};
     // Picking moves entries about: after q4 is taken q3 stands before q1, so of the equal
     // counters q3 comes first.
@@ -117,25 +117,25 @@ TEST_F(Pickers, SearchOrderCapturesKillerHistory) {
 
 TEST_F(Pickers, LargeHistoryCountersOutrankKillerAndCaptures) {
     int q1 = word(8, 16), q2 = word(9, 17), knightCapture = word(12, 20, KNIGHT), queenCapture = word(13, 21, QUEEN);
-    killer[0] = q1;
-    history[q2 & 0xFFF] = 9900003;
+    mainWorker.killer[0] = q1;
+    mainWorker.history[q2 & 0xFFF] = 9900003;
     std::vector<int> list = {q1, knightCapture, q2, queenCapture};
     std::vector<int> want = {queenCapture, q2, knightCapture, q1};
     EXPECT_EQ(pickAll(list, false), want);
-    history[q1 & 0xFFF] = 9900003;
+    mainWorker.history[q1 & 0xFFF] = 9900003;
     std::vector<int> killerFirst = {queenCapture, q2, q1, knightCapture};
     EXPECT_EQ(pickAll(list, false), killerFirst) << "a killer whose counter passes the knight's key comes first";
 }
 
 TEST_F(Pickers, AgeingShiftsKillersAndClearsHistory) {
-    for (int i = 0; i < 128; ++i) killer[i] = 1000 + i;
-    history[123] = 7;
-    history[4095] = 1;
-    ageOrdering();
-    EXPECT_EQ(killer[0], 1001);
-    EXPECT_EQ(killer[126], 1127);
-    EXPECT_EQ(killer[127], 1127) << "the last killer keeps its value";
-    for (int h : history) ASSERT_EQ(h, 0);
+    for (int i = 0; i < 128; ++i) mainWorker.killer[i] = 1000 + i;
+    mainWorker.history[123] = 7;
+    mainWorker.history[4095] = 1;
+    mainWorker.ageOrdering();
+    EXPECT_EQ(mainWorker.killer[0], 1001);
+    EXPECT_EQ(mainWorker.killer[126], 1127);
+    EXPECT_EQ(mainWorker.killer[127], 1127) << "the last killer keeps its value";
+    for (int h : mainWorker.history) ASSERT_EQ(h, 0);
 }
 
 }  // namespace

@@ -80,15 +80,15 @@ bool startPondering(EngineProcess& e, PonderGame* g) {
     for (const std::string& text : {std::string("e2e4"), g->answer}) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%s", text.c_str());
-        int m = parseMove(buf, onmove, 0);
+        int m = parseMove(game, buf, game.onmove, 0);
         if (m <= 0) return false;
         testing::internal::CaptureStdout();
-        execMove(m);
+        playGameMove(m);
         testing::internal::GetCapturedStdout();
     }
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    for (int i = 0; i < movenum[0] && g->other.empty(); i++) {
-        int m = movelist[0][i];
+    game.generateMoves(game.attacked(game.kingpos[game.onmove], game.onmove), game.onmove, 0);
+    for (int i = 0; i < game.movenum[0] && g->other.empty(); i++) {
+        int m = game.movelist[0][i];
         std::string s{char('a' + (moveFrom(m) & 7)), char('1' + (moveFrom(m) >> 3)), char('a' + (moveTo(m) & 7)),
                       char('1' + (moveTo(m) >> 3))};
         if (s != g->reply.substr(0, 4)) g->other = s;

@@ -56,15 +56,15 @@ struct Model {
 };
 
 bool hasLegalMove() {
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    return movenum[0] > 0;
+    game.generateMoves(game.attacked(game.kingpos[game.onmove], game.onmove), game.onmove, 0);
+    return game.movenum[0] > 0;
 }
 
 // A legal move of the side to move on the model's board, as text.
 std::string legalMoveText(std::mt19937& rng) {
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
+    game.generateMoves(game.attacked(game.kingpos[game.onmove], game.onmove), game.onmove, 0);
     char text[6];
-    moveText(movelist[0][rng() % unsigned(movenum[0])], text);
+    moveText(game.movelist[0][rng() % unsigned(game.movenum[0])], text);
     return text;
 }
 
@@ -72,7 +72,7 @@ std::string legalMoveText(std::mt19937& rng) {
 int legal(const std::string& text) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%s\n", text.c_str());
-    int m = parseMove(buf, onmove, 0);
+    int m = parseMove(game, buf, game.onmove, 0);
     return m > 0 ? m : 0;
 }
 
@@ -105,7 +105,7 @@ class ModelRun {
 public:
     ModelRun(const char* path, unsigned seed, bool analysis) : engine_(path), rng_(seed), analysis_(analysis) {
         xboardmessages = 0;
-        _parse_fen(sfen);
+        setUpPosition(sfen);
         engine_.send("xboard\nprotover 2\npost\nst 0.05\nnew\n");
     }
 
@@ -144,7 +144,7 @@ private:
     // was; a take-back stays above the set-up position.
     void setPosition(Burst& b, const char* fen) {
         b.steps.push_back(std::string("setboard ") + fen);
-        if (_parse_fen(fen)) {
+        if (setUpPosition(fen)) {
             model_.rejected = false;
             if (model_.mode == Mode::OVER) model_.mode = Mode::FORCE;
         } else {
@@ -155,7 +155,7 @@ private:
 
     void takeBack(Burst& b, int plies) {
         b.steps.push_back(plies == 1 ? "undo" : "remove");
-        if ((count & 0x3FF) - setupply >= plies)
+        if ((game.count & 0x3FF) - setupply >= plies)
             for (int i = 0; i < plies; ++i) undo();
         if (model_.mode == Mode::OVER) model_.mode = Mode::FORCE;
         model_.mayPonder = false;
@@ -170,7 +170,7 @@ private:
             ++b.illegal;
             return;
         }
-        GameResult r = execMove(m);
+        GameResult r = playGameMove(m);
         model_.mayPonder = false;
         if (model_.mode == Mode::ANALYZE) {
             ++b.analysisRestarts;
@@ -190,7 +190,7 @@ private:
             needsSync_ = false;
             if (chance(50)) {
                 b.steps.push_back("new");
-                _parse_fen(sfen);
+                setUpPosition(sfen);
                 model_.rejected = false;
                 model_.mayPonder = false;
                 if (model_.mode != Mode::ANALYZE) model_.mode = Mode::PLAYING;
@@ -213,7 +213,7 @@ private:
                     ++b.analysisRestarts;
                 } else if (pick < 58) {
                     b.steps.push_back("new");
-                    _parse_fen(sfen);
+                    setUpPosition(sfen);
                     model_.rejected = false;
                     ++b.analysisRestarts;
                 } else if (pick < 68) {
@@ -247,7 +247,7 @@ private:
                 model_.mayPonder = false;
             } else if (pick < 42) {
                 b.steps.push_back("new");
-                _parse_fen(sfen);
+                setUpPosition(sfen);
                 model_.mode = Mode::PLAYING;
                 model_.rejected = false;
                 model_.mayPonder = false;
@@ -365,7 +365,7 @@ private:
             check_.fail("the engine played an illegal move: " + text);
             return;
         }
-        if (execMove(m) != GAME_ON) model_.mode = Mode::OVER;
+        if (playGameMove(m) != GAME_ON) model_.mode = Mode::OVER;
     }
 
     EngineProcess engine_;
@@ -403,5 +403,5 @@ TEST(ProtocolModel, RandomSessionsKeepTheInvariants) {
         }
     }
     xboardmessages = 1;
-    _parse_fen(sfen);
+    setUpPosition(sfen);
 }

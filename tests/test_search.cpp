@@ -21,10 +21,7 @@
 #include "io/platform.h"
 #include "protocol/xboard.h"
 #include "search/driver.h"
-#include "search/eval.h"
-#include "search/legal.h"
 #include "search/order.h"
-#include "search/quiesce.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "test_support.h"
@@ -41,7 +38,7 @@ using test::BoardState;
 
 TEST_F(Search, BoundEntryFormat) {
     set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    std::uint64_t k = boundKey(WHITE, 3);
+    std::uint64_t k = boundKey(mainWorker, WHITE, 3);
     storeBound(k, -32000, false);
     std::uint64_t e = hashDB[k & hashDBMask];
     EXPECT_EQ(e & 0xFFFF, 768u);
@@ -58,12 +55,12 @@ TEST_F(Search, BoundEntryFormat) {
     EXPECT_EQ(boundScore(probeBound(k)), 32000);
 
     EXPECT_EQ(probeBound(k ^ (std::uint64_t(1) << 40)), 0u) << "other check bits, same slot";
-    EXPECT_EQ(probeBound(boundKey(WHITE, 4)), 0u) << "another depth is another key";
+    EXPECT_EQ(probeBound(boundKey(mainWorker, WHITE, 4)), 0u) << "another depth is another key";
 }
 
 TEST_F(Search, MoveEntryFormatAndKeys) {
     set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    std::uint64_t k = positionKey(WHITE);
+    std::uint64_t k = mainWorker.positionKey(WHITE);
     int m = legalMoves()[5];
     storeMove(k, m);
     std::uint64_t e = hashDP[k & hashDPMask];
@@ -79,12 +76,12 @@ TEST_F(Search, MoveEntryFormatAndKeys) {
                           "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"};
     for (int i = 0; i < 4; ++i) {
         set(fens[i]);
-        pk[i] = positionKey(onmove);
-        bk[i] = boundKey(onmove, 3);
+        pk[i] = mainWorker.positionKey(mainWorker.onmove);
+        bk[i] = boundKey(mainWorker, mainWorker.onmove, 3);
     }
     set(fens[3]);
-    std::uint64_t withoutEp = positionKey(onmove) ^ hashxor[0x400 | BLACK << 11 | flags] ^
-                              hashxor[0x400 | BLACK << 11 | (flags & 0x3C0)];
+    std::uint64_t withoutEp = mainWorker.positionKey(mainWorker.onmove) ^ hashxor[0x400 | BLACK << 11 | mainWorker.flags] ^
+                              hashxor[0x400 | BLACK << 11 | (mainWorker.flags & 0x3C0)];
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
             EXPECT_NE(pk[i], pk[j]) << i << " " << j;
@@ -96,53 +93,53 @@ TEST_F(Search, MoveEntryFormatAndKeys) {
 TEST_F(Search, QuiescenceMarginsAndStandPat) {
     // White a rook up: 300 above beta returns beta before evaluating or generating.
     set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    eval1 = 0;
-    qnodes = 0;
-    movenum[1] = 77;
-    EXPECT_EQ(quiesce(0, WHITE, 1, 0, 250), 250);
-    EXPECT_EQ(eval1, 0);
-    EXPECT_EQ(movenum[1], 77) << "no generation";
+    mainWorker.eval1 = 0;
+    mainWorker.qnodes = 0;
+    mainWorker.movenum[1] = 77;
+    EXPECT_EQ(mainWorker.quiesce(0, WHITE, 1, 0, 250), 250);
+    EXPECT_EQ(mainWorker.eval1, 0);
+    EXPECT_EQ(mainWorker.movenum[1], 77) << "no generation";
 
     // Black, 300 below alpha, no captures: the static score, evaluated once at the end.
     set("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
-    int statics = eval(BLACK) - 500;
-    eval1 = 0;
-    EXPECT_EQ(quiesce(0, BLACK, 1, -250, 0), statics);
-    EXPECT_EQ(eval1, 1);
+    int statics = mainWorker.eval(BLACK) - 500;
+    mainWorker.eval1 = 0;
+    EXPECT_EQ(mainWorker.quiesce(0, BLACK, 1, -250, 0), statics);
+    EXPECT_EQ(mainWorker.eval1, 1);
 
     // A stand pat inside the window raises alpha and, with no capture above it, is the result.
     set("4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
-    statics = eval(WHITE) + 100;
-    EXPECT_EQ(quiesce(0, WHITE, 1, statics - 10, statics + 20), statics);
-    EXPECT_EQ(quiesce(0, WHITE, 1, statics - 30, statics), statics) << "fail hard at beta";
+    statics = mainWorker.eval(WHITE) + 100;
+    EXPECT_EQ(mainWorker.quiesce(0, WHITE, 1, statics - 10, statics + 20), statics);
+    EXPECT_EQ(mainWorker.quiesce(0, WHITE, 1, statics - 30, statics), statics) << "fail hard at beta";
 
     // A stand pat below alpha (but within the margin) and no capture: the static score, and
     // the final look at it counts as a second evaluation.
-    eval1 = 0;
-    EXPECT_EQ(quiesce(0, WHITE, 1, statics + 50, statics + 60), statics);
-    EXPECT_EQ(eval1, 2);
+    mainWorker.eval1 = 0;
+    EXPECT_EQ(mainWorker.quiesce(0, WHITE, 1, statics + 50, statics + 60), statics);
+    EXPECT_EQ(mainWorker.eval1, 2);
 }
 
 TEST_F(Search, QuiescenceSkipsLosingCaptures) {
     // The queen's capture of a pawn defended by a pawn is never made...
     set("4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1");
-    qnodes = 0;
-    quiesce(0, WHITE, 1, 700, 2000);
-    EXPECT_EQ(qnodes, 0u);
+    mainWorker.qnodes = 0;
+    mainWorker.quiesce(0, WHITE, 1, 700, 2000);
+    EXPECT_EQ(mainWorker.qnodes, 0u);
     // ...the pawn's capture of the queen is.
     set("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    qnodes = 0;
-    EXPECT_EQ(quiesce(0, WHITE, 1, -900, 0), 0);
-    EXPECT_GE(qnodes, 1u);
+    mainWorker.qnodes = 0;
+    EXPECT_EQ(mainWorker.quiesce(0, WHITE, 1, -900, 0), 0);
+    EXPECT_GE(mainWorker.qnodes, 1u);
     // In check the only evasion, a queen's capture of a pawn-defended rook, is searched.
     set("4k3/8/8/8/1Q6/8/5pPP/4r2K w - - 0 1");
-    Bitboard ch = attacked(kingpos[WHITE], WHITE);
+    Bitboard ch = mainWorker.attacked(mainWorker.kingpos[WHITE], WHITE);
     ASSERT_NE(ch, 0u);
-    qnodes = 0;
-    quiesce(ch, WHITE, 1, -32000, 32000);
-    EXPECT_GE(qnodes, 1u);
+    mainWorker.qnodes = 0;
+    mainWorker.quiesce(ch, WHITE, 1, -32000, 32000);
+    EXPECT_GE(mainWorker.qnodes, 1u);
     // At ply 63 even a side in check gets the static score.
-    EXPECT_EQ(quiesce(ch, WHITE, 63, -32000, 32000), eval(WHITE) + mat);
+    EXPECT_EQ(mainWorker.quiesce(ch, WHITE, 63, -32000, 32000), mainWorker.eval(WHITE) + mainWorker.mat);
 }
 
 TEST_F(Search, NullMoveReduction) {
@@ -174,8 +171,8 @@ TEST_F(Search, MatesWithTheirScores) {
     for (const Case& t : cases) {
         set(t.fen);
         run(8, UNLIMITED);
-        EXPECT_EQ(iter, t.iterations) << "the mate found stops the iterations: " << t.fen;
-        EXPECT_EQ(value[iter], t.score) << t.fen;
+        EXPECT_EQ(mainWorker.iter, t.iterations) << "the mate found stops the iterations: " << t.fen;
+        EXPECT_EQ(mainWorker.value[mainWorker.iter], t.score) << t.fen;
         int m = playedMove();
         char text[5] = {char('a' + (moveFrom(m) & 7)), char('1' + (moveFrom(m) >> 3)), char('a' + (moveTo(m) & 7)),
                         char('1' + (moveTo(m) >> 3)), 0};
@@ -187,81 +184,81 @@ TEST_F(Search, MateInOneEndsTheRootAtOnce) {
     // Rd1 is black's first rook move: 8 king and pawn moves before it, 11 rook moves after it.
     set("3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
     std::vector<int> moves = legalMoves();
-    pv[0][0] = 0;
-    iter = 1;
-    nodes = qnodes = 0;
-    EXPECT_EQ(search(0, BLACK, 1, 0, -32000, 32000, 1, 0), 31999);
-    EXPECT_EQ(pvlength[0], 1);
-    auto mate = std::find(moves.begin(), moves.end(), pv[0][0]);
+    mainWorker.pv[0][0] = 0;
+    mainWorker.iter = 1;
+    mainWorker.nodes = mainWorker.qnodes = 0;
+    EXPECT_EQ(mainWorker.search(0, BLACK, 1, 0, -32000, 32000, 1, 0), 31999);
+    EXPECT_EQ(mainWorker.pvlength[0], 1);
+    auto mate = std::find(moves.begin(), moves.end(), mainWorker.pv[0][0]);
     ASSERT_NE(mate, moves.end());
     ASSERT_EQ(mate - moves.begin(), 8);
     ASSERT_EQ(moves.size(), 20u);
     // Trying every move would count the root and at least one node per move; up to the mate,
     // even with a re-search for each move, stays below that.
-    EXPECT_LE(nodes, 1 + 2 * std::uint64_t(mate - moves.begin() + 1));
-    EXPECT_LT(nodes, std::uint64_t(moves.size()) + 1);
+    EXPECT_LE(mainWorker.nodes, 1 + 2 * std::uint64_t(mate - moves.begin() + 1));
+    EXPECT_LT(mainWorker.nodes, std::uint64_t(moves.size()) + 1);
 }
 
 TEST_F(Search, RootSuspendsTheSoftLimitAfterAFall) {
     // noabort is 1 while the root's best stays more than 20 below the last iteration after its
     // first move fell more than 40 below it.
     set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    pv[0][0] = 0;
-    iter = 2;
-    value[1] = 5000;
-    search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
-    EXPECT_EQ(noabort, 1);
-    value[1] = -5000;
-    noabort = 1;
-    search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
-    EXPECT_EQ(noabort, 0);
-    iter = 1;
-    noabort = 1;
-    search(0, WHITE, 1, 0, -32000, 32000, 1, 0);
-    EXPECT_EQ(noabort, 0) << "no earlier iteration to fall from";
+    mainWorker.pv[0][0] = 0;
+    mainWorker.iter = 2;
+    mainWorker.value[1] = 5000;
+    mainWorker.search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(mainWorker.noabort, 1);
+    mainWorker.value[1] = -5000;
+    mainWorker.noabort = 1;
+    mainWorker.search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(mainWorker.noabort, 0);
+    mainWorker.iter = 1;
+    mainWorker.noabort = 1;
+    mainWorker.search(0, WHITE, 1, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(mainWorker.noabort, 0) << "no earlier iteration to fall from";
 
     // The first move tried, the queen's capture of a defended pawn, falls far below; the best
     // move then climbs back above the last score minus 20 and lifts the suspension.
     set("4k3/8/2p5/3p4/8/8/PPP5/3QK3 w - - 0 1");
-    pv[0][0] = 0;
-    iter = 1;
-    int best = search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    mainWorker.pv[0][0] = 0;
+    mainWorker.iter = 1;
+    int best = mainWorker.search(0, WHITE, 2, 0, -32000, 32000, 1, 0);
     clearHashTables();
-    std::memset(killer, 0, sizeof killer);
-    std::memset(history, 0, sizeof history);
-    pv[0][0] = 0;
-    iter = 2;
-    value[1] = best + 10;
-    noabort = 0;
-    ASSERT_EQ(search(0, WHITE, 2, 0, -32000, 32000, 1, 0), best);
-    EXPECT_EQ(noabort, 0);
+    std::memset(mainWorker.killer, 0, sizeof mainWorker.killer);
+    std::memset(mainWorker.history, 0, sizeof mainWorker.history);
+    mainWorker.pv[0][0] = 0;
+    mainWorker.iter = 2;
+    mainWorker.value[1] = best + 10;
+    mainWorker.noabort = 0;
+    ASSERT_EQ(mainWorker.search(0, WHITE, 2, 0, -32000, 32000, 1, 0), best);
+    EXPECT_EQ(mainWorker.noabort, 0);
 }
 
 TEST_F(Search, DrawsAndMatesBelowTheRoot) {
     // Stalemate below the root is 0; a mate at ply p is -32000 + p for the mated side.
     set("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(search(0, BLACK, 2, 1, -100, 100, 0, 1), 0);
+    EXPECT_EQ(mainWorker.search(0, BLACK, 2, 1, -100, 100, 0, 1), 0);
     set("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
-    EXPECT_EQ(search(attacked(kingpos[BLACK], BLACK), BLACK, 2, 5, -32000, 32000, 1, 1), -32000 + 5);
-    EXPECT_EQ(quiesce(attacked(kingpos[BLACK], BLACK), BLACK, 10, -32000, 32000), -32000 + 10);
+    EXPECT_EQ(mainWorker.search(mainWorker.attacked(mainWorker.kingpos[BLACK], BLACK), BLACK, 2, 5, -32000, 32000, 1, 1), -32000 + 5);
+    EXPECT_EQ(mainWorker.quiesce(mainWorker.attacked(mainWorker.kingpos[BLACK], BLACK), BLACK, 10, -32000, 32000), -32000 + 10);
 
     // One earlier occurrence since the last irreversible move is a draw below the root only.
     set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    hstack[count & 0x3FF] = positionKey(WHITE);
+    mainWorker.hstack[mainWorker.count & 0x3FF] = mainWorker.positionKey(WHITE);
     const char* line[][2] = {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}};
     for (auto& mv : line) {
         int from = (mv[0][0] - 'a') + 8 * (mv[0][1] - '1'), to = (mv[1][0] - 'a') + 8 * (mv[1][1] - '1');
         int m = 0;
-        for (int x : legalMoves())
+        for (int x : legalMoves(mainWorker))
             if (moveFrom(x) == from && moveTo(x) == to) m = x;
         ASSERT_NE(m, 0);
-        doMove(m, onmove);
-        onmove ^= 1;
-        hstack[count & 0x3FF] = positionKey(onmove);
+        mainWorker.doMove(m, mainWorker.onmove);
+        mainWorker.onmove ^= 1;
+        mainWorker.hstack[mainWorker.count & 0x3FF] = mainWorker.positionKey(mainWorker.onmove);
     }
-    EXPECT_EQ(search(0, WHITE, 3, 1, -50, 50, 0, 1), 0);
-    iter = 1;
-    EXPECT_NE(search(0, WHITE, 1, 0, -32000, 32000, 1, 0), 0) << "the root is never scored as a draw";
+    EXPECT_EQ(mainWorker.search(0, WHITE, 3, 1, -50, 50, 0, 1), 0);
+    mainWorker.iter = 1;
+    EXPECT_NE(mainWorker.search(0, WHITE, 1, 0, -32000, 32000, 1, 0), 0) << "the root is never scored as a draw";
 }
 
 // Every word the generator lists in any of these positions, tested in each of them.
@@ -301,10 +298,10 @@ TEST_F(Search, MoveTableMovesAreCheckedAgainstThePosition) {
     for (const char* fen : fens) {
         set(fen);
         std::vector<int> legal = legalMoves();
-        Bitboard ch = attacked(kingpos[onmove], onmove);
+        Bitboard ch = mainWorker.attacked(mainWorker.kingpos[mainWorker.onmove], mainWorker.onmove);
         for (int m : words) {
             bool want = std::find(legal.begin(), legal.end(), m) != legal.end();
-            ASSERT_EQ(isLegalMove(m, onmove, ch, 5), want) << fen << " move " << std::hex << m;
+            ASSERT_EQ(mainWorker.isLegalMove(m, mainWorker.onmove, ch, 5), want) << fen << " move " << std::hex << m;
         }
     }
 }
@@ -313,10 +310,10 @@ TEST_F(Search, ForeignMoveTableEntryIsNeverMade) {
     const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     set(fen);
     BoardState before = BoardState::now();
-    Bitboard ch = attacked(kingpos[WHITE], WHITE);
-    nodes = 0;
-    int clean = search(ch, WHITE, 4, 1, -32000, 32000, 0, 1);
-    std::uint64_t cleanNodes = nodes;
+    Bitboard ch = mainWorker.attacked(mainWorker.kingpos[WHITE], WHITE);
+    mainWorker.nodes = 0;
+    int clean = mainWorker.search(ch, WHITE, 4, 1, -32000, 32000, 0, 1);
+    std::uint64_t cleanNodes = mainWorker.nodes;
     ASSERT_TRUE(BoardState::now() == before);
 
     // A key collision hands the node a king move from a square the king is not on, or a queen
@@ -324,12 +321,12 @@ TEST_F(Search, ForeignMoveTableEntryIsNeverMade) {
     const int foreign[] = {28 | 36 << 6 | KING << 15, 21 | 53 << 6 | QUEEN << 15 | PAWN << 19};
     for (int bogus : foreign) {
         clearHashTables();
-        std::memset(killer, 0, sizeof killer);
-        std::memset(history, 0, sizeof history);
-        storeMove(positionKey(WHITE), bogus);
-        nodes = 0;
-        EXPECT_EQ(search(ch, WHITE, 4, 1, -32000, 32000, 0, 1), clean);
-        EXPECT_EQ(nodes, cleanNodes);
+        std::memset(mainWorker.killer, 0, sizeof mainWorker.killer);
+        std::memset(mainWorker.history, 0, sizeof mainWorker.history);
+        storeMove(mainWorker.positionKey(WHITE), bogus);
+        mainWorker.nodes = 0;
+        EXPECT_EQ(mainWorker.search(ch, WHITE, 4, 1, -32000, 32000, 0, 1), clean);
+        EXPECT_EQ(mainWorker.nodes, cleanNodes);
         EXPECT_TRUE(BoardState::now() == before);
     }
 }
@@ -359,23 +356,23 @@ TEST_F(Search, TimeAllocation) {
 TEST_F(Search, IterationLimits) {
     // A depth limit below 1 still runs one iteration: an old principal variation is never played.
     set("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    pv[0][0] = 28 | 36 << 6 | KING << 15;  // no move of this position
+    mainWorker.pv[0][0] = 28 | 36 << 6 | KING << 15;  // no move of this position
     std::vector<int> legal = legalMoves();
     EXPECT_EQ(run(0, UNLIMITED), 0);
-    EXPECT_EQ(iter, 2) << "one iteration, then past the limit";
+    EXPECT_EQ(mainWorker.iter, 2) << "one iteration, then past the limit";
     EXPECT_NE(std::find(legal.begin(), legal.end(), playedMove()), legal.end());
 
     // The 86 plies of analyze mode stop at the 63 iterations that `value` holds.
     set("8/8/4k3/8/8/3K4/8/8 w - - 0 1");
     run(86, UNLIMITED);
-    EXPECT_EQ(iter, 64);
+    EXPECT_EQ(mainWorker.iter, 64);
 
     // No time left: one iteration, then the move.
     for (int tm : {0, -250}) {
         set("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
         legal = legalMoves();
         EXPECT_EQ(run(20, tm), 0);
-        EXPECT_EQ(iter, 1) << tm;
+        EXPECT_EQ(mainWorker.iter, 1) << tm;
         EXPECT_NE(std::find(legal.begin(), legal.end(), playedMove()), legal.end());
     }
 }
@@ -414,35 +411,35 @@ TEST_F(Search, ThinkingAndReportLines) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i], m, thinking)) << "[" << lines[i] << "]";
         EXPECT_EQ(std::stoi(m[1].str()), i + 1);  // one digit after the blank, by the pattern
-        EXPECT_EQ(std::stoi(m[2].str()), value[i + 1]);
+        EXPECT_EQ(std::stoi(m[2].str()), mainWorker.value[i + 1]);
         lastNodes = std::stoull(m[4].str());
     }
-    EXPECT_EQ(lastNodes, nodes + qnodes);
+    EXPECT_EQ(lastNodes, mainWorker.nodes + mainWorker.qnodes);
     EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(^3\. \.\.\. [a-h][1-8][a-h][1-8]$)"))) << lines[4];
     EXPECT_EQ(lines[5], "");
     std::smatch k;
     ASSERT_TRUE(std::regex_match(lines[6], k,
                                  std::regex(R"(^kibitz W: (-?\d+) Nodes: (\d+) QNodes: (\d+) Evals: (\d+) cs: \d+ knps: \d+$)")))
         << lines[6];
-    EXPECT_EQ(std::stoi(k[1].str()), value[4]);
-    EXPECT_EQ(std::stoull(k[2].str()), nodes);
-    EXPECT_EQ(std::stoull(k[3].str()), qnodes);
-    EXPECT_EQ(std::stoi(k[4].str()), eval1);
+    EXPECT_EQ(std::stoi(k[1].str()), mainWorker.value[4]);
+    EXPECT_EQ(std::stoull(k[2].str()), mainWorker.nodes);
+    EXPECT_EQ(std::stoull(k[3].str()), mainWorker.qnodes);
+    EXPECT_EQ(std::stoi(k[4].str()), mainWorker.eval1);
 }
 
 TEST_F(Search, SameSearchSameNodes) {
     // Nothing but the tables and the last principal variation steers the search: with both
     // cleared the counts repeat.
     set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    pv[0][0] = 0;
+    mainWorker.pv[0][0] = 0;
     run(6, UNLIMITED);
-    std::uint64_t first = nodes + qnodes;
+    std::uint64_t first = mainWorker.nodes + mainWorker.qnodes;
     int move = playedMove();
     SetUp();
     set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    pv[0][0] = 0;
+    mainWorker.pv[0][0] = 0;
     run(6, UNLIMITED);
-    EXPECT_EQ(nodes + qnodes, first);
+    EXPECT_EQ(mainWorker.nodes + mainWorker.qnodes, first);
     EXPECT_EQ(playedMove(), move);
 }
 
@@ -481,7 +478,7 @@ TEST_F(Search, FirstIterationRunsToItsEnd) {
             beginSearch();
             first::depths.clear();
             const int expected = chooseMove(limits, false).move;
-            const int firstValue = value[1];
+            const int firstValue = mainWorker.value[1];
             ASSERT_EQ(first::depths, std::vector<int>{1});
             if (*p.move) {
                 char text[6];
@@ -497,18 +494,18 @@ TEST_F(Search, FirstIterationRunsToItsEnd) {
                 limits.nodeLimit = stop == Stop::NODES ? 1 : NO_LIMIT;
                 limits.time = stop == Stop::CLOCK ? TimeLimits{NO_LIMIT, 0} : TimeLimits{NO_LIMIT, NO_LIMIT};
                 clockSource = first::steppingClock;
-                pollinput = stop == Stop::LINE;
+                mainWorker.pollinput = stop == Stop::LINE;
                 beginSearch();
-                nodes = 0xFFFF;  // the next node polls the clock and the input
+                mainWorker.nodes = 0xFFFF;  // the next node polls the clock and the input
                 first::depths.clear();
                 first::polls = 0;
                 const MoveChoice choice = chooseMove(limits, false);
                 clockSource = wallClock;
-                pollinput = 0;
+                mainWorker.pollinput = 0;
                 EXPECT_EQ(choice.move, expected);
-                EXPECT_EQ(iter, 1);
-                EXPECT_EQ(value[1], firstValue);
-                EXPECT_EQ(sabort, 1) << "the stop is kept";
+                EXPECT_EQ(mainWorker.iter, 1);
+                EXPECT_EQ(mainWorker.value[1], firstValue);
+                EXPECT_EQ(mainWorker.sabort, 1) << "the stop is kept";
                 EXPECT_EQ(first::depths, std::vector<int>{1});
                 EXPECT_EQ(first::polls, stop == Stop::LINE ? 1 : 0);
                 EXPECT_EQ(npvlines, lines > 1 ? lines : 0);
@@ -548,7 +545,7 @@ TEST_F(FixedTime, UsesNearlyAllOfTheTimePerMove) {
     session.stime = 2000;
     std::string out;
     int r = run(40, 30000, &out);
-    const std::uint64_t used = fakeNow - starttime;
+    const std::uint64_t used = fakeNow - mainWorker.starttime;
     EXPECT_EQ(r, GAME_ON);
     // The limit is 1900 ms (a margin of 5 %, at least 50 ms): the first reading past it (2000)
     // stops the search, and the driver reads the clock once more when the iteration returns.

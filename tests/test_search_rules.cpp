@@ -12,8 +12,6 @@
 #include "board/move.h"
 #include "engine_process.h"
 #include "game/notation.h"
-#include "search/eval.h"
-#include "search/quiesce.h"
 #include "search_fixture.h"
 
 namespace mirefold {
@@ -36,9 +34,9 @@ protected:
     // The root's principal variation as the thinking line shows it.
     static std::string rootPV() {
         std::string s;
-        for (int i = 0; i < pvlength[0]; ++i) {
+        for (int i = 0; i < mainWorker.pvlength[0]; ++i) {
             if (i) s += ' ';
-            s += moveName(pv[0][i]);
+            s += moveName(mainWorker.pv[0][i]);
         }
         return s;
     }
@@ -66,9 +64,9 @@ TEST_F(SearchRules, QuiescenceMarginsAndStandPat) {
     };
     for (const Case& t : cases) {
         set(t.fen);
-        eval1 = 0;
-        EXPECT_EQ(quiesce(0, onmove, t.ply, t.alpha, t.beta), t.result) << t.what;
-        EXPECT_EQ(eval1, t.evaluations) << t.what;
+        mainWorker.eval1 = 0;
+        EXPECT_EQ(mainWorker.quiesce(0, mainWorker.onmove, t.ply, t.alpha, t.beta), t.result) << t.what;
+        EXPECT_EQ(mainWorker.eval1, t.evaluations) << t.what;
     }
 }
 
@@ -91,8 +89,8 @@ TEST_F(SearchRules, WhatANodeStores) {
     for (const Case& t : cases) {
         SetUp();
         set(fen);
-        EXPECT_EQ(search(0, WHITE, 3, 1, t.alpha, t.beta, t.pvflag, 0), t.result) << t.what;
-        std::uint64_t e = probeBound(boundKey(WHITE, 3));
+        EXPECT_EQ(mainWorker.search(0, WHITE, 3, 1, t.alpha, t.beta, t.pvflag, 0), t.result) << t.what;
+        std::uint64_t e = probeBound(boundKey(mainWorker, WHITE, 3));
         ASSERT_EQ(e != 0, t.stored) << t.what;
         if (!e) continue;
         EXPECT_EQ(boundUpper(e), t.upper) << t.what;
@@ -115,9 +113,9 @@ TEST_F(SearchRules, KillersAndHistoryAtCutOffs) {
         SetUp();
         set(t.fen);
         int m = move(t.cut);
-        EXPECT_EQ(search(attacked(kingpos[WHITE], WHITE), WHITE, 3, 1, -2000, -1999, 0, 0), -1999) << t.cut;
-        EXPECT_EQ(killer[1], t.quiet ? m : 0) << t.cut;
-        EXPECT_EQ(history[m & 0xFFF], t.quiet ? 1 : 0) << t.cut;
+        EXPECT_EQ(mainWorker.search(mainWorker.attacked(mainWorker.kingpos[WHITE], WHITE), WHITE, 3, 1, -2000, -1999, 0, 0), -1999) << t.cut;
+        EXPECT_EQ(mainWorker.killer[1], t.quiet ? m : 0) << t.cut;
+        EXPECT_EQ(mainWorker.history[m & 0xFFF], t.quiet ? 1 : 0) << t.cut;
     }
 }
 
@@ -148,11 +146,11 @@ TEST_F(SearchRules, NullMoveConditions) {
     for (const Case& t : cases) {
         SetUp();
         set(t.fen);
-        std::uint64_t key = boundKey(WHITE, t.d);
+        std::uint64_t key = boundKey(mainWorker, WHITE, t.d);
         if (t.upperBound) storeBound(key, t.upperBound, true);
-        movenum[1] = -1;
-        search(attacked(kingpos[WHITE], WHITE), WHITE, t.d, 1, -1, 0, t.pvflag, t.nullok);
-        EXPECT_EQ(movenum[1] < 0, t.tried) << t.what;
+        mainWorker.movenum[1] = -1;
+        mainWorker.search(mainWorker.attacked(mainWorker.kingpos[WHITE], WHITE), WHITE, t.d, 1, -1, 0, t.pvflag, t.nullok);
+        EXPECT_EQ(mainWorker.movenum[1] < 0, t.tried) << t.what;
         if (!t.tried) continue;
         std::uint64_t e = probeBound(key);
         ASSERT_NE(e, 0u) << t.what;
@@ -178,11 +176,11 @@ TEST_F(SearchRules, InternalDeepeningDepth) {
     for (const Case& t : cases) {
         SetUp();
         set(fen);
-        if (t.hashMove) storeMove(positionKey(WHITE), move("d3f5"));
-        search(0, WHITE, t.d, 1, -20, -19, 0, 0);
+        if (t.hashMove) storeMove(mainWorker.positionKey(WHITE), move("d3f5"));
+        mainWorker.search(0, WHITE, t.d, 1, -20, -19, 0, 0);
         std::vector<int> found;
         for (int k = 0; k <= 6; ++k)
-            if (probeBound(boundKey(WHITE, k))) found.push_back(k);
+            if (probeBound(boundKey(mainWorker, WHITE, k))) found.push_back(k);
         EXPECT_EQ(found, t.depths) << "depth " << t.d << (t.hashMove ? " with a hash move" : "");
     }
 }
@@ -209,18 +207,18 @@ TEST_F(SearchRules, DepthOfEachMove) {
     for (const Case& t : cases) {
         SetUp();
         set(fen);
-        search(0, WHITE, t.d, 1, 1000, 1001, 0, 0);
+        mainWorker.search(0, WHITE, t.d, 1, 1000, 1001, 0, 0);
         std::string found;
         for (int m : legalMoves()) {
-            doMove(m, WHITE);
+            mainWorker.doMove(m, WHITE);
             if (!found.empty()) found += ", ";
             found += moveName(m);
             for (int k = 0; k <= 6; ++k)
-                if (probeBound(boundKey(BLACK, k))) {
+                if (probeBound(boundKey(mainWorker, BLACK, k))) {
                     found += ' ';
                     found += std::to_string(k);
                 }
-            undoMove(m, WHITE);
+            mainWorker.undoMove(m, WHITE);
         }
         EXPECT_EQ(found, t.depths) << "depth " << t.d;
     }
@@ -231,11 +229,11 @@ TEST_F(SearchRules, DepthOfEachMove) {
 TEST_F(SearchRules, RootSearchesTheLastPVMoveTwice) {
     set("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     std::size_t moves = legalMoves().size();
-    pv[0][0] = move("e2e4");  // the best move here
-    iter = 1;
-    nodes = 0;
-    EXPECT_EQ(search(0, WHITE, 1, 0, -32000, 32000, 1, 0), 99);
-    EXPECT_EQ(nodes, moves + 2);
+    mainWorker.pv[0][0] = move("e2e4");  // the best move here
+    mainWorker.iter = 1;
+    mainWorker.nodes = 0;
+    EXPECT_EQ(mainWorker.search(0, WHITE, 1, 0, -32000, 32000, 1, 0), 99);
+    EXPECT_EQ(mainWorker.nodes, moves + 2);
     EXPECT_EQ(rootPV(), "e2e4");
 }
 
@@ -247,12 +245,12 @@ TEST_F(SearchRules, FallOfTheFirstRootMove) {
     for (int fall : {-100, 35, 40, 41, 200}) {
         SetUp();
         set(fen);
-        pv[0][0] = move("e2e4");
-        iter = 2;
-        value[1] = SCORE + fall;
-        ASSERT_EQ(search(0, WHITE, 2, 0, -32000, 32000, 1, 0), SCORE);
-        ASSERT_EQ(moveName(pv[0][0]), "e2e4");
-        EXPECT_EQ(noabort, fall > 40 ? 1 : 0) << "a fall of " << fall;
+        mainWorker.pv[0][0] = move("e2e4");
+        mainWorker.iter = 2;
+        mainWorker.value[1] = SCORE + fall;
+        ASSERT_EQ(mainWorker.search(0, WHITE, 2, 0, -32000, 32000, 1, 0), SCORE);
+        ASSERT_EQ(moveName(mainWorker.pv[0][0]), "e2e4");
+        EXPECT_EQ(mainWorker.noabort, fall > 40 ? 1 : 0) << "a fall of " << fall;
     }
 }
 
@@ -316,8 +314,8 @@ TEST_F(DriverClock, HalfTheSoftLimitEndsTheIterations) {
     for (const Case& t : cases) {
         set("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
         run(20, t.tm);
-        EXPECT_EQ(iter, t.iterations) << "tm " << t.tm;
-        ASSERT_LT(nodes, 65536u) << "no poll may read the clock";
+        EXPECT_EQ(mainWorker.iter, t.iterations) << "tm " << t.tm;
+        ASSERT_LT(mainWorker.nodes, 65536u) << "no poll may read the clock";
     }
 }
 
@@ -340,7 +338,7 @@ TEST_F(DriverClock, AbortedIterations) {
         set(t.fen);
         std::string out;
         run(30, 1000, &out);
-        EXPECT_EQ(iter, t.iterations) << t.fen;
+        EXPECT_EQ(mainWorker.iter, t.iterations) << t.fen;
         EXPECT_EQ(moveName(playedMove()), t.played) << t.fen;
         std::vector<std::string> lines = test::splitLines(out);
         ASSERT_EQ(lines.size(), std::size_t(t.iterations) + 3) << out;

@@ -130,8 +130,8 @@ TEST(Session, PositionAfterPositionWithoutForce) {
     test::setFen(second);
     char text[16];
     std::snprintf(text, sizeof text, "%s\n", move.substr(5).c_str());
-    EXPECT_GT(parseMove(text, WHITE, 0), 0) << move;  // a move of the side to move there
-    _parse_fen(sfen);
+    EXPECT_GT(parseMove(game, text, WHITE, 0), 0) << move;  // a move of the side to move there
+    setUpPosition(sfen);
 }
 
 // Retract and New Game clicked while the engine thinks: the search stops and nothing is played

@@ -4,6 +4,9 @@
 
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "game/record.h"
+#include "search/play.h"
+#include "search/search.h"
 
 namespace mirefold::test {
 
@@ -16,10 +19,16 @@ inline void ensureTables() {
     }
 }
 
-// Sets up a FEN after making sure the tables exist; returns whether it was accepted.
+// The main thread's worker at the game's position, for tests that call into the search directly.
+inline void workerAtGame() { static_cast<Position&>(mainWorker) = game; }
+
+// Sets up a FEN as a game position (the book out of play) after making sure the tables exist,
+// the main thread's worker there too; returns whether it was accepted.
 inline bool setFen(const char* fen) {
     ensureTables();
-    return _parse_fen(fen);
+    if (!setUpPosition(fen)) return false;
+    workerAtGame();
+    return true;
 }
 
 // The whole position state, to compare before and after something that must leave it alone.
@@ -27,17 +36,18 @@ struct BoardState {
     Bitboard pieces[8], colours[2];
     int kings[2], material, fl, cnt, side;
     std::uint64_t hash;
-    static BoardState now() {
+    static BoardState now(const Position& pos = game) {
+        const Position& game = pos;
         BoardState s;
-        std::memcpy(s.pieces, pieceb, sizeof pieceb);
-        std::memcpy(s.colours, colorb, sizeof colorb);
-        s.kings[0] = kingpos[0];
-        s.kings[1] = kingpos[1];
-        s.material = mat;
-        s.fl = flags;
-        s.cnt = count;
-        s.side = onmove;
-        s.hash = hashb;
+        std::memcpy(s.pieces, game.pieceb, sizeof game.pieceb);
+        std::memcpy(s.colours, game.colorb, sizeof game.colorb);
+        s.kings[0] = game.kingpos[0];
+        s.kings[1] = game.kingpos[1];
+        s.material = game.mat;
+        s.fl = game.flags;
+        s.cnt = game.count;
+        s.side = game.onmove;
+        s.hash = game.hashb;
         return s;
     }
     bool operator==(const BoardState& o) const {

@@ -14,8 +14,8 @@
 #include "protocol/xboard.h"
 #include "io/clock.h"
 #include "search/driver.h"
+#include "search/play.h"
 #include "search/order.h"
-#include "search/quiesce.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -79,9 +79,10 @@ constexpr int NPOSITIONS = int(sizeof POSITIONS / sizeof POSITIONS[0]);
 // tries first) empty: the signature must not depend on what ran before.
 void clearSearchState() {
     mirefold::clearHashTables();
-    std::memset(mirefold::pv, 0, sizeof mirefold::pv);
-    std::memset(mirefold::killer, 0, sizeof mirefold::killer);
-    std::memset(mirefold::history, 0, sizeof mirefold::history);
+    mirefold::Worker& w = mirefold::mainWorker;
+    std::memset(w.pv, 0, sizeof w.pv);
+    std::memset(w.killer, 0, sizeof w.killer);
+    std::memset(w.history, 0, sizeof w.history);
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     clearSearchState();
-    pollinput = 0;  // no input is read, so a pipe or a terminal cannot end a search early
+    mainWorker.pollinput = 0;  // no input is read, so a pipe or a terminal cannot end a search early
     session.post = 0;  // the driver's move lines stay, its thinking and report lines do not
     session.mps = 0;
     session.incms = 0;
@@ -106,13 +107,13 @@ int main(int argc, char** argv) {
     std::uint64_t total = 0;
     const std::uint64_t start = getTime();
     for (int i = 0; i < NPOSITIONS; ++i) {
-        if (!_parse_fen(POSITIONS[i])) {
+        if (!setUpPosition(POSITIONS[i])) {
             std::printf("position %d rejected: %s\n", i + 1, POSITIONS[i]);
             return 1;
         }
         std::printf("%2d/%d %s\n      ", i + 1, NPOSITIONS, POSITIONS[i]);
         calc(depth, UNLIMITED);
-        std::uint64_t n = nodes + qnodes;
+        std::uint64_t n = searchNodes();
         total += n;
         std::printf("      nodes %12" PRIu64 "\n", n);
     }

@@ -15,6 +15,9 @@ using namespace mirefold;
 
 namespace {
 
+// The position counted (its move lists fill as perft descends).
+Board board;
+
 double seconds() {
     timeval tv;
     gettimeofday(&tv, nullptr);
@@ -47,25 +50,25 @@ int main(int argc, char** argv) {
     }
 
     initBoardTables();
-    if (!_parse_fen(fen)) {
+    if (!board._parse_fen(fen)) {
         std::fprintf(stderr, "mirefold-perft: invalid FEN: %s\n", fen);
         return 2;
     }
 
     double start = seconds();
     std::uint64_t total = 0;
-    int c = onmove;
+    int c = board.onmove;
     if (divide) {
-        generateMoves(attacked(kingpos[c], c), c, 0);
-        int n = movenum[0];
+        board.generateMoves(board.attacked(board.kingpos[c], c), c, 0);
+        int n = board.movenum[0];
         int root[256];
-        std::memcpy(root, movelist[0], sizeof(int) * std::size_t(n));
+        std::memcpy(root, board.movelist[0], sizeof(int) * std::size_t(n));
         for (int i = 0; i < n; i++) {
             std::uint64_t sub = 1;
             if (depth > 1) {
-                doMove(root[i], c);
-                sub = perft(int(depth) - 1, c ^ 1, 1);
-                undoMove(root[i], c);
+                board.doMove(root[i], c);
+                sub = board.perft(int(depth) - 1, c ^ 1, 1);
+                board.undoMove(root[i], c);
             }
             char text[6];
             moveText(root[i], text);
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
             total += sub;
         }
     } else {
-        total = perft(int(depth), c, 0);
+        total = board.perft(int(depth), c, 0);
     }
     double elapsed = seconds() - start;
     std::printf("nodes %" PRIu64 "\n", total);

@@ -24,6 +24,9 @@ using namespace mirefold;
 
 namespace {
 
+// The position each game is replayed on.
+Board board;
+
 constexpr int TEXTMAX = 255;            // longest tag value or movetext word kept
 constexpr char engineName[] = "Mirefold 5.3.0";
 constexpr int EXIT_USAGE = 2, EXIT_IO = 1;
@@ -70,8 +73,8 @@ void copyText(char* to, const char* from) { std::snprintf(to, TEXTMAX + 1, "%s",
 
 void newGame() {
     std::memset(&game, 0, sizeof game);
-    _parse_fen(sfen);
-    hstack[0] = positionKey(onmove);
+    board._parse_fen(sfen);
+    board.hstack[0] = board.positionKey(board.onmove);
 }
 
 // ---- Reading PGN ---------------------------------------------------------------------------
@@ -201,7 +204,7 @@ void playWord(const char* word) {
     char text[TEXTMAX + 2];
     normalise(word, text);
     bool castling = !std::strncmp(text, "O-O", 3);
-    int m = parseMove(text, onmove, 0);
+    int m = parseMove(board, text, board.onmove, 0);
     const char* problem = m < 0 ? "unreadable" : m == 0 || (castling && (moveFrom(m) & 7) != 4) ? "illegal" : nullptr;
     if (problem) {
         fail(problem, word);
@@ -209,27 +212,27 @@ void playWord(const char* word) {
     }
 
     int legal[256], n;
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    n = movenum[0];
-    std::memcpy(legal, movelist[0], sizeof(int) * unsigned(n));
+    board.generateMoves(board.attacked(board.kingpos[board.onmove], board.onmove), board.onmove, 0);
+    n = board.movenum[0];
+    std::memcpy(legal, board.movelist[0], sizeof(int) * unsigned(n));
     for (int i = 0; i < n; i++) {
         int x = legal[i];
         bool sameSquares = moveFrom(x) == moveFrom(m) && moveTo(x) == moveTo(m);
-        if (x != m && !sameSquares && parseMove(text, onmove, x) == x) {
+        if (x != m && !sameSquares && parseMove(board, text, board.onmove, x) == x) {
             fail("ambiguous", word);
             return;
         }
     }
-    doMove(m, onmove);
-    onmove ^= 1;
+    board.doMove(m, board.onmove);
+    board.onmove ^= 1;
     // The loader replays its lines as game moves, and a move that mates, stalemates or completes a
     // draw would print its result line at every load: such a move is left out.
-    int p = count & 0x3FF;
-    hstack[p] = positionKey(onmove);
-    generateMoves(attacked(kingpos[onmove], onmove), onmove, 0);
-    if (movenum[0] == 0 || isDraw(hstack[p], 2)) {
-        onmove ^= 1;
-        undoMove(m, onmove);
+    int p = board.count & 0x3FF;
+    board.hstack[p] = board.positionKey(board.onmove);
+    board.generateMoves(board.attacked(board.kingpos[board.onmove], board.onmove), board.onmove, 0);
+    if (board.movenum[0] == 0 || board.isDraw(board.hstack[p], 2)) {
+        board.onmove ^= 1;
+        board.undoMove(m, board.onmove);
         game.ended = true;
         return;
     }

@@ -18,10 +18,10 @@ using namespace mirefold;
 namespace {
 
 bool legalHere(int m) {
-    int c = onmove;
-    generateMoves(attacked(kingpos[c], c), c, 0);
-    for (int i = 0; i < movenum[0]; i++)
-        if (movelist[0][i] == m) return true;
+    int c = game.onmove;
+    game.generateMoves(game.attacked(game.kingpos[c], c), c, 0);
+    for (int i = 0; i < game.movenum[0]; i++)
+        if (game.movelist[0][i] == m) return true;
     return false;
 }
 
@@ -31,17 +31,17 @@ void checkLines() {
         if (bkflag[g] == 2) continue;
         if (bkflag[g] != 0 && bkflag[g] != 1) std::abort();
         counted[bkflag[g]]++;
-        _parse_fen(sfen);
+        setUpPosition(sfen);
         if (bkmove[g * BOOKPLIES] == 0) std::abort();  // a line in play has a first move
         for (int k = 0; k < BOOKPLIES && bkmove[g * BOOKPLIES + k]; k++) {
             int m = bkmove[g * BOOKPLIES + k];
             if (!legalHere(m)) std::abort();
-            doMove(m, onmove);
-            onmove ^= 1;
+            game.doMove(m, game.onmove);
+            game.onmove ^= 1;
         }
     }
     if (counted[0] != bkcount[0] || counted[1] != bkcount[1]) std::abort();
-    _parse_fen(sfen);
+    setUpPosition(sfen);
 }
 
 // The book file every input is written to, one per fuzzing process.
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    _readbook(bookPath);
+    newGameWithBook(bookPath);
     test::requireInvariants("_readbook");
     checkLines();
     return 0;

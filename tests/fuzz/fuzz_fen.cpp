@@ -16,29 +16,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static bool ready = false;
     if (!ready) {
         initBoardTables();
-        _parse_fen(sfen);
+        game._parse_fen(sfen);
         ready = true;
     }
     char fen[512];
     std::size_t n = size < sizeof fen - 1 ? size : sizeof fen - 1;
     std::memcpy(fen, data, n);
     fen[n] = '\0';
-    _parse_fen(fen);
+    game._parse_fen(fen);
     test::requireInvariants("_parse_fen");
 
-    int c = onmove;
-    int inCheck = generateMoves(attacked(kingpos[c], c), c, 0);
+    int c = game.onmove;
+    int inCheck = game.generateMoves(game.attacked(game.kingpos[c], c), c, 0);
     (void)inCheck;
     int moves[256];
-    int num = movenum[0];
+    int num = game.movenum[0];
     if (num > 256) std::abort();
-    std::memcpy(moves, movelist[0], sizeof(int) * std::size_t(num));
+    std::memcpy(moves, game.movelist[0], sizeof(int) * std::size_t(num));
     for (int i = 0; i < num; i++) {
-        doMove(moves[i], c);
+        game.doMove(moves[i], c);
         test::requireInvariants("doMove");
-        if (attacked(kingpos[c], c)) std::abort();  // a generated move left the king in check
-        generateCaps(attacked(kingpos[c ^ 1], c ^ 1), c ^ 1, 1);
-        undoMove(moves[i], c);
+        if (game.attacked(game.kingpos[c], c)) std::abort();  // a generated move left the king in check
+        game.generateCaps(game.attacked(game.kingpos[c ^ 1], c ^ 1), c ^ 1, 1);
+        game.undoMove(moves[i], c);
         test::requireInvariants("undoMove");
     }
     return 0;

@@ -66,21 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static bool ready = false;
     if (!ready) {
         initTables();
-        _readbook(NO_BOOK);
+        newGameWithBook(NO_BOOK);
         ready = true;
     }
     session = Session{};
-    _parse_fen(sfen);
+    setUpPosition(sfen);
     std::size_t pos = 0;
     while (pos < size) {
         char line[256];
         test::nextLine(data, size, &pos, line, 254);
         const State before = session.state;
         const bool refused = session.positionRejected;
-        const int ply = count;
+        const int ply = game.count;
         const bool quit = !dispatch(line);
         test::requireInvariants("an input line");
-        if ((count & 0x3FF) < setupply || (count & 0x3FF) > MAXGAMEPLY) std::abort();
+        if ((game.count & 0x3FF) < setupply || (game.count & 0x3FF) > MAXGAMEPLY) std::abort();
         const std::string_view w = firstWord(line);
         const State now = session.state;
         requireState(!isBusy(now), "no search runs here", line);
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (w == stops) requireState(now != State::ENGINE_TO_MOVE, "no move after it", line);
         requireState(!(now == State::ENGINE_TO_MOVE && session.positionRejected), "nothing from a refused position",
                      line);
-        if (refused && !isCommand(line)) requireState(count == ply, "no move on a refused position", line);
+        if (refused && !isCommand(line)) requireState(game.count == ply, "no move on a refused position", line);
         if (quit) break;
         // The loop would think now; here the engine's turn passes without a move.
         if (now == State::ENGINE_TO_MOVE) session.state = State::WAITING;

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         initTables();
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
-        pollinput = 0;
+        mainWorker.pollinput = 0;
         uciBegin();
         ready = true;
     }
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::strcat(line, "\n");
         if (!uciCommand(line)) break;
         test::requireInvariants("a UCI line");
-        if ((count & 0x3FF) < setupply || (count & 0x3FF) > MAXGAMEPLY) std::abort();
+        if ((game.count & 0x3FF) < setupply || (game.count & 0x3FF) > MAXGAMEPLY) std::abort();
     }
     return 0;
 }
