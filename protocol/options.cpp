@@ -10,6 +10,7 @@
 #include "io/number.h"
 #include "search/driver.h"
 #include "search/skill.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace mirefold {
@@ -20,6 +21,7 @@ int hashmb = int(DEFAULT_TABLE_MEBIBYTES);
 int skill = MAX_SKILL;
 int limitstrength = 0;
 int elo = MAX_SKILL_ELO;
+int threads = DEFAULT_THREADS;
 char bookfile[1024] = "";
 bool bookChanged = false;
 
@@ -53,6 +55,7 @@ int* settingOf(const char* name) {
     if (!std::strcmp(name, "Skill Level")) return &skill;
     if (!std::strcmp(name, "UCI_LimitStrength")) return &limitstrength;
     if (!std::strcmp(name, "UCI_Elo")) return &elo;
+    if (!std::strcmp(name, "Threads")) return &threads;
     return nullptr;
 }
 
@@ -62,6 +65,14 @@ const char* apply(const Option& o) {
         if (!resizeTables(std::size_t(hashmb))) {
             hashmb = int(tableMebibytes());
             std::snprintf(message, sizeof message, "Hash: no memory for that many MiB; the tables keep %d MiB", hashmb);
+            return message;
+        }
+    } else if (!std::strcmp(o.name, "Threads")) {
+        const int wanted = threads;
+        threads = setThreads(wanted);
+        if (threads < wanted) {
+            std::snprintf(message, sizeof message, "Threads: only %d of %d threads could be started; the search uses %d",
+                          threads, wanted, threads);
             return message;
         }
     } else if (!std::strcmp(o.name, "Clear Hash")) {
@@ -97,6 +108,7 @@ const Option optionTable[] = {
     {"BookFile",          OptionType::STRING, 0,   0,               0,                  false},
     {"MultiPV",           OptionType::SPIN,   1,   MAXMULTIPV,      1,                  false},
     {"Hash",              OptionType::SPIN,   int(MIN_TABLE_MEBIBYTES), HASH_MAX, int(DEFAULT_TABLE_MEBIBYTES), true},
+    {"Threads",           OptionType::SPIN,   MIN_THREADS, threadLimit(), DEFAULT_THREADS,  true},
     {"Clear Hash",        OptionType::BUTTON, 0,   0,               0,                  false},
     {"Skill Level",       OptionType::SPIN,   0,   MAX_SKILL,       MAX_SKILL,          false},
     {"UCI_LimitStrength", OptionType::CHECK,  0,   1,               0,                  false},

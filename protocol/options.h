@@ -24,6 +24,7 @@ extern int multipv;      // lines an analysis (or a search asked for them) repor
 extern int hashmb;       // size of the transposition tables in MiB
 extern int skill;        // strength level, 0-20 (20: full strength)
 extern int limitstrength, elo;
+extern int threads;      // search threads, the main one included
 extern char bookfile[1024];  // the book the user named; empty: the default one
 
 // The spin and check value of an option as it stands (string and button: 0).

@@ -68,7 +68,7 @@ bool readMillis(const char** s, int* ms) {
 
 // The settings, as feature words; the book is a file the interface may offer to browse for.
 void printSettingFeatures() {
-    std::printf(" memory=1");
+    std::printf(" memory=1 smp=1");
     for (int i = 0; i < optionCount; ++i) {
         const Option& o = optionTable[i];
         if (o.uciOnly) continue;
@@ -157,6 +157,15 @@ Outcome cmdOption(char* line) {
         std::printf("tellusererror %s\n", problem);
     else if (newBook && (game.count & 0x3FF) > setupply && session.state != State::ANALYZE)
         std::printf("telluser BookFile: the book is read at the next new game\n");
+    return Outcome::DONE;
+}
+
+// "cores N": the search may use N threads. A value out of range is refused with a message.
+Outcome cmdCores(char* line) {
+    const char* text = argument(line, 6);
+    bool known;
+    if (const char* problem = setOption("Threads", std::string_view(text, std::strcspn(text, "\r\n")), &known))
+        std::printf("tellusererror %s\n", problem);
     return Outcome::DONE;
 }
 
@@ -430,6 +439,7 @@ constexpr Command commands[] = {
     {"name",     false, cmdNothing,  N, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
     {"option",   false, cmdOption,   L, S, S,  SAME,  SAME,  SAME,  SAME,  SAME},
     {"memory",   false, cmdMemory,   L, S, S,  SAME,  SAME,  SAME,  SAME,  SAME},
+    {"cores",    false, cmdCores,    L, S, S,  SAME,  SAME,  SAME,  SAME,  SAME},
     {"ping",     false, cmdPing,     L, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
     {"?",        false, cmdNothing,  M, N, N,  SAME,  SAME,  SAME,  SAME,  SAME},
 };

@@ -55,13 +55,10 @@ void helperSearch(Worker& w, int index) {
     }
 }
 
-void helperLoop(Helper* h, int index) {
+// `seen`: the search generation when the thread was made, so that a search started before the
+// thread first runs is not missed.
+void helperLoop(Helper* h, int index, std::uint64_t seen) {
     Pool& p = pool();
-    std::uint64_t seen = 0;
-    {
-        std::lock_guard<std::mutex> guard(p.lock);
-        seen = p.generation;
-    }
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(p.lock);
@@ -82,10 +79,15 @@ bool helperSkips(int index, int depth, int ply) {
     return ((depth + ply + SKIP_PHASE[i]) / SKIP_SIZE[i]) % 2 != 0;
 }
 
+int threadLimit() {
+    const int hardware = int(std::thread::hardware_concurrency());
+    return hardware > MAX_THREADS ? hardware : MAX_THREADS;
+}
+
 int setThreads(int n) {
     Pool& p = pool();
     if (n < MIN_THREADS) n = MIN_THREADS;
-    if (n > MAX_THREADS) n = MAX_THREADS;
+    if (n > threadLimit()) n = threadLimit();
     const std::size_t want = std::size_t(n - 1);
     while (p.helpers.size() > want) {
         std::unique_ptr<Helper> h = std::move(p.helpers.back());
@@ -100,7 +102,7 @@ int setThreads(int n) {
     while (p.helpers.size() < want) {
         try {
             auto h = std::make_unique<Helper>();
-            h->thread = std::thread(helperLoop, h.get(), int(p.helpers.size()) + 1);
+            h->thread = std::thread(helperLoop, h.get(), int(p.helpers.size()) + 1, p.generation);
             p.helpers.push_back(std::move(h));
         } catch (const std::system_error&) {
             break;  // no more threads to be had: search with those there are

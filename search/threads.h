@@ -10,8 +10,11 @@ struct Worker;
 
 inline constexpr int MIN_THREADS = 1, DEFAULT_THREADS = 1, MAX_THREADS = 512;
 
+// The most threads a search may have: MAX_THREADS, or the hardware's count where that is larger.
+int threadLimit();
+
 // The threads searches use from now on, the main thread included (n - 1 helpers, n within
-// MIN_THREADS..MAX_THREADS). Between searches only. Returns the number of threads there are
+// MIN_THREADS..threadLimit()). Between searches only. Returns the number of threads there are
 // now: fewer than n when a thread could not be started.
 int setThreads(int n);
 // Threads there are: 1 + the helpers started.
