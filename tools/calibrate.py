@@ -32,7 +32,7 @@ Examples:
   tools/calibrate.py --skill 10 --opponent stockfish:1800 --games 40
   tools/calibrate.py --elo 2000 --opponent fairymax --games 20 --pgn build/cal/fm.pgn
   tools/calibrate.py --option Threads=4 --opponent mirefold --opponent-option Threads=1 --games 100
-  tools/calibrate.py --option Threads=4 --opponent stockfish-skill:6 --games 200 --workers 1
+  tools/calibrate.py --option Threads=4 --opponent stockfish-skill:7 --games 200 --workers 1
 """
 
 import argparse

@@ -27,7 +27,7 @@
 #   -g GAMES      games per elo match (default 100)
 #   -tc B+I       seconds per game per side + increment, elo and proof (default 10+0.1)
 #   -w N          games at once in elo and proof (default 1)
-#   -skill S      the proof's Stockfish Skill Level (default 4)
+#   -skill S      the proof's Stockfish Skill Level (default 7)
 #   -pt N         the proof's Threads (default 4)
 #   -pg GAMES     the proof's games (default 200)
 #   -out DIR      raw results, logs and PGNs (default build/threads)
@@ -58,7 +58,7 @@ pairs="4:1 8:1"
 games=100
 tc="10+0.1"
 workers=1
-skill=4
+skill=7
 pthreads=4
 pgames=200
 out="$root/build/threads"
@@ -218,9 +218,9 @@ if has nps || has depth; then
   for r in $(seq "$repeats"); do
     for n in "${counts[@]}"; do
       start_engine "$n" || { fail "$engine did not start in UCI"; break 2; }
-      if [ "$engine_threads" = no ] && [ -z "${warned:-}" ]; then
-        note "warning: $engine_name offers no Threads option: every count runs on one thread"
-        warned=1
+      if [ -z "${program:-}" ]; then
+        program=$engine_name
+        [ "$engine_threads" = yes ] || note "warning: $program offers no Threads option: every count runs on one thread"
       fi
       for part in nps depth; do
         has "$part" || continue
@@ -271,6 +271,10 @@ table() {
   done
 }
 summary=()
+if [ -n "${program:-}" ]; then
+  summary+=("" "program: $program; $(
+    [ "$engine_threads" = yes ] && echo "Threads set per count" || echo "no Threads option, every count ran on one thread")")
+fi
 if has nps && [ ${#nps_runs[@]} -gt 0 ]; then
   summary+=("" "nps: go movetime $movetime on ${#positions[@]} positions, Hash $hash MiB, a fresh engine per count;"
             "nodes / engine time summed over the positions, median of $repeats repeats (range beside it)"
@@ -303,13 +307,20 @@ calibrate() {
   last_abnormal=$(grep '^abnormal endings:' "$log.out" | tail -1)
   return "$rc"
 }
+# brief SUMMARY-LINE: its figures in a line for the README.
+brief() {
+  tr ' ' '\n' <<<"$1" | awk -F= 'NF == 2 { v[$1] = $2 } END {
+    printf "+%s =%s -%s in %s games, score %.1f%%, Elo %s (95%%: %s to %s), abnormal endings: Mirefold %s, opponent %s, %s min\n",
+      v["w"], v["d"], v["l"], v["games"], 100 * v["score"], v["elo"], v["lo"], v["hi"],
+      v["mirefold_abnormal"], v["opponent_abnormal"], v["minutes"] }'
+}
 results=()
 if has elo; then
   for pr in "${pairs[@]}"; do
     a=${pr%%:*}; b=${pr##*:}
     calibrate "elo-$a-vs-$b" --option "Threads=$a" --opponent mirefold --opponent-option "Threads=$b" \
       --games "$games" || fail "elo $a vs $b: calibrate.py failed or a side ended a game abnormally"
-    [ -z "$last_summary" ] || results+=("Threads $a vs $b: ${last_summary#SUMMARY }")
+    [ -z "$last_summary" ] || results+=("Threads $a vs $b: $(brief "$last_summary")")
   done
 fi
 if has proof; then
@@ -325,11 +336,13 @@ if has proof; then
   fi
   mire=${last_abnormal#abnormal endings: }; mire=${mire%%;*}
   results+=("proof: $played of $pgames games at Threads $pthreads against Stockfish 15.1 Skill Level $skill, $tc s:"
-            "  $mire: $verdict" "  ${last_summary#SUMMARY }")
+            "  $mire: $verdict" "  $(brief "$last_summary")")
 fi
 
 echo
-echo "threads: load $(load) at the end; raw figures in $raw, match logs and PGNs in $out"
+where="match logs and PGNs in $out"
+[ ! -f "$raw" ] || where="raw figures in $raw, $where"
+echo "threads: load $(load) at the end; $where"
 for line in "${results[@]}"; do echo "$line"; done
 exit $status
 }
