@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Matches that put a rating on Mirefold's strength levels.
+"""Matches that put a rating on Mirefold's strength levels, or compare two Mirefolds.
 
-Mirefold at a Skill Level (or at a UCI_Elo with UCI_LimitStrength) plays N games
-against an opponent: Stockfish at its own UCI_LimitStrength/UCI_Elo, or an xboard
-engine (fairymax, phalanx, or any command). The games start from the openings of
+Mirefold at a Skill Level (or at a UCI_Elo with UCI_LimitStrength, or at full
+strength when neither is given) plays N games against an opponent: Stockfish at
+its own UCI_LimitStrength/UCI_Elo or at a Skill Level, Mirefold itself (another
+build with --opponent-engine, or other options), or an xboard engine (fairymax,
+phalanx, or any command). The games start from the openings of
 tools/book-openings.pgn, each played once with either colour, under a clock the
 referee keeps itself (base + increment per side); at most --workers games run at
 once. Threefold repetition, the fifty-move rule and dead positions end a game as
@@ -16,12 +18,21 @@ results), and, when the opponent's rating is known (Stockfish's UCI_Elo, or
 --opponent-rating), the rating this implies for the level. Illegal moves, crashes
 and time losses are counted for each side; the one-line SUMMARY carries them too.
 
+--option NAME=VALUE (repeatable) sets a UCI option of the Mirefold under test,
+after OwnBook false, --hash and the level; --opponent-option NAME=VALUE does the
+same for a UCI opponent (Mirefold or Stockfish; Stockfish starts at Threads 1).
+An option the engine does not offer is an error, except Threads=1: an engine
+without the option searches on one thread anyway. The tool warns when --workers
+times the threads of both sides is more than the cores present.
+
 Needs python-chess: from PYTHONPATH, --clients DIR, or ../shared/clients beside the
 project's root.
 
 Examples:
   tools/calibrate.py --skill 10 --opponent stockfish:1800 --games 40
   tools/calibrate.py --elo 2000 --opponent fairymax --games 20 --pgn build/cal/fm.pgn
+  tools/calibrate.py --option Threads=4 --opponent mirefold --opponent-option Threads=1 --games 100
+  tools/calibrate.py --option Threads=4 --opponent stockfish-skill:7 --games 200 --workers 1
 """
 
 import argparse
@@ -63,11 +74,17 @@ def parse_args():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                 formatter_class=argparse.RawDescriptionHelpFormatter,
                                 epilog=__doc__.split("\n\n", 1)[1])
-    level = p.add_mutually_exclusive_group(required=True)
-    level.add_argument("--skill", type=int, help="Mirefold's Skill Level (0-20)")
+    level = p.add_mutually_exclusive_group()
+    level.add_argument("--skill", type=int, help="Mirefold's Skill Level (0-20; default: none set, full strength)")
     level.add_argument("--elo", type=int, help="Mirefold's UCI_Elo, with UCI_LimitStrength")
+    p.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                   help="a UCI option of the Mirefold under test (repeatable), e.g. Threads=4")
     p.add_argument("--opponent", required=True,
-                   help="stockfish:ELO, stockfish (full strength), fairymax, phalanx, or an xboard command")
+                   help="stockfish:ELO, stockfish-skill:LEVEL, stockfish (full strength), mirefold, "
+                        "fairymax, phalanx, or an xboard command")
+    p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
+                   help="a UCI option of a Mirefold or Stockfish opponent (repeatable), e.g. Threads=1")
+    p.add_argument("--opponent-engine", help="the opponent Mirefold's program (default: --engine)")
     p.add_argument("--opponent-rating", type=float, help="rating of an opponent without UCI_Elo")
     p.add_argument("--engine", default=os.path.join(ROOT, "build", "mirefold-x64"))
     p.add_argument("--games", type=int, default=20)
@@ -85,7 +102,60 @@ def parse_args():
     a = p.parse_args()
     base, _, inc = a.tc.partition("+")
     a.base, a.inc = float(base), float(inc or 0)
+    a.options, a.opponent_options = options(p, a.option), options(p, a.opponent_option)
+    a.engine = os.path.abspath(a.engine)  # it is started in its own directory
+    if a.opponent_engine and opponent_kind(a.opponent) != "mirefold":
+        p.error("--opponent-engine goes with --opponent mirefold")
+    a.opponent_engine = os.path.abspath(a.opponent_engine or a.engine)
+    if a.opponent_options and opponent_kind(a.opponent) == "xboard":
+        p.error("--opponent-option needs a UCI opponent (mirefold or stockfish)")
+    if a.opponent.startswith("stockfish-skill:") and not a.opponent.split(":")[1].isdigit():
+        p.error("stockfish-skill:LEVEL needs a level, 0 to 20")
     return a
+
+
+def options(parser, pairs):
+    """NAME=VALUE arguments as an ordered dict (the names as given; values stay strings)."""
+    result = {}
+    for pair in pairs:
+        name, eq, value = pair.partition("=")
+        if not eq or not name.strip():
+            parser.error(f"{pair!r}: an option is NAME=VALUE")
+        result[name.strip()] = value.strip()
+    return result
+
+
+def opponent_kind(opponent):
+    if opponent == "mirefold":
+        return "mirefold"
+    if opponent == "stockfish" or opponent.startswith("stockfish:") or opponent.startswith("stockfish-skill:"):
+        return "stockfish"
+    return "xboard"
+
+
+def threads(opts):
+    """The threads a side searches with: its Threads option, else 1."""
+    for name, value in opts.items():
+        if name.lower() == "threads":
+            try:
+                return max(1, int(value))
+            except ValueError:
+                return 1
+    return 1
+
+
+def configure(engine, opts, who):
+    """Sets the options an engine offers; Threads=1 is skipped where it is not offered, anything
+    else missing is an error, since the match would be played at settings other than asked."""
+    missing = [n for n in opts if n not in engine.options]
+    for name in missing:
+        if name.lower() != "threads" or str(opts[name]).strip() != "1":
+            raise chess.engine.EngineError(f"{who} offers no option {name!r} "
+                                           f"(it offers: {', '.join(engine.options)})")
+    try:
+        engine.configure({n: v for n, v in opts.items() if n not in missing})
+    except chess.engine.EngineError as err:
+        raise chess.engine.EngineError(f"{who}: {err}")
 
 
 def read_openings(path):
@@ -197,28 +267,34 @@ class Player:
 
     def __init__(self, args, mirefold):
         self.args, self.mirefold, self.engine = args, mirefold, None
-        if mirefold:
-            self.name = "Mirefold " + (f"Skill Level {args.skill}" if args.skill is not None
-                                       else f"UCI_Elo {args.elo}")
-        else:
-            self.name = opponent_name(args.opponent)
+        self.name = mirefold_name(args) if mirefold else opponent_name(args)
 
     def start(self):
         a = self.args
+        kind = opponent_kind(a.opponent)
         if self.mirefold:
             e = chess.engine.SimpleEngine.popen_uci([a.engine], cwd=os.path.dirname(a.engine))
             opts = {"OwnBook": False, "Hash": a.hash}
             if a.skill is not None:
                 opts["Skill Level"] = a.skill
-            else:
+            elif a.elo is not None:
                 opts.update({"UCI_LimitStrength": True, "UCI_Elo": a.elo})
-            e.configure(opts)
-        elif a.opponent.startswith("stockfish"):
+            opts.update(a.options)
+            self.configure(e, opts, a.engine)
+        elif kind == "mirefold":
+            e = chess.engine.SimpleEngine.popen_uci([a.opponent_engine], cwd=os.path.dirname(a.opponent_engine))
+            opts = {"OwnBook": False, "Hash": a.hash}
+            opts.update(a.opponent_options)
+            self.configure(e, opts, a.opponent_engine)
+        elif kind == "stockfish":
             e = chess.engine.SimpleEngine.popen_uci([STOCKFISH])
             opts = {"Threads": 1, "Hash": a.hash}
-            if ":" in a.opponent:
+            if a.opponent.startswith("stockfish:"):
                 opts.update({"UCI_LimitStrength": True, "UCI_Elo": int(a.opponent.split(":")[1])})
-            e.configure(opts)
+            elif a.opponent.startswith("stockfish-skill:"):
+                opts["Skill Level"] = int(a.opponent.split(":")[1])
+            opts.update(a.opponent_options)
+            self.configure(e, opts, STOCKFISH)
         else:
             command = XBOARD_ENGINES.get(a.opponent, a.opponent.split())
             try:
@@ -228,6 +304,14 @@ class Player:
                     raise
                 e = ForceModeEngine(command)
         self.engine = e
+
+    @staticmethod
+    def configure(engine, opts, who):
+        try:
+            configure(engine, opts, who)
+        except Exception:
+            engine.quit()
+            raise
 
     def get(self):
         if self.engine is None:
@@ -253,12 +337,37 @@ class Player:
             self.engine = None
 
 
-def opponent_name(opponent):
+def with_options(name, opts):
+    """A player's name with the options it was given: "Mirefold Skill Level 10, Threads 4"."""
+    parts = [f"{n} {v}" for n, v in opts.items()]
+    if not parts:
+        return name
+    return name + (", " if " " in name else " ") + ", ".join(parts)
+
+
+def mirefold_name(args):
+    level = ("Mirefold " + (f"Skill Level {args.skill}" if args.skill is not None else f"UCI_Elo {args.elo}")
+             if args.skill is not None or args.elo is not None else "Mirefold")
+    return with_options(level, args.options)
+
+
+def opponent_name(args):
+    opponent = args.opponent
     if opponent.startswith("stockfish:"):
-        return f"Stockfish 15.1 UCI_Elo {opponent.split(':')[1]}"
-    if opponent == "stockfish":
-        return "Stockfish 15.1"
-    return {"fairymax": "Fairy-Max", "phalanx": "Phalanx"}.get(opponent, opponent)
+        name = f"Stockfish 15.1 UCI_Elo {opponent.split(':')[1]}"
+    elif opponent.startswith("stockfish-skill:"):
+        name = f"Stockfish 15.1 Skill Level {opponent.split(':')[1]}"
+    elif opponent == "stockfish":
+        name = "Stockfish 15.1"
+    elif opponent == "mirefold":
+        name = "Mirefold"
+        if args.opponent_engine != args.engine:
+            name += f" ({args.opponent_engine})"
+    else:
+        return {"fairymax": "Fairy-Max", "phalanx": "Phalanx"}.get(opponent, opponent)
+    name = with_options(name, args.opponent_options)
+    # Two Mirefolds alike in name would be told apart in the PGN by colour alone.
+    return name + " (opponent)" if name == mirefold_name(args) else name
 
 
 def play_game(args, index, opening, mire, opp):
@@ -359,6 +468,33 @@ def fmt(x, infinite="inf"):
     return infinite if x is None else f"{x:+.0f}"
 
 
+def check_uci_options(args):
+    """Starts each UCI side once with its options, so that an option it lacks or a value out of
+    its range stops the tool before any game, rather than a worker in the middle of the match."""
+    sides = [True] + ([False] if opponent_kind(args.opponent) != "xboard" else [])
+    for mirefold in sides:
+        player = Player(args, mirefold)
+        try:
+            player.start()
+        except (chess.engine.EngineError, OSError) as err:
+            sys.exit(f"calibrate: {err}")
+        finally:
+            player.close()
+
+
+def warn_cores(args):
+    """Counts both sides' threads for every worker: neither ponders, but a side's threads that
+    stop late, or spin, overlap the other's search, and a shared machine has less to give."""
+    mine = threads(args.options)
+    theirs = threads(args.opponent_options) if opponent_kind(args.opponent) != "xboard" else 1
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+    need = args.workers * (mine + theirs)
+    if need > cores:
+        print(f"calibrate: warning: {args.workers} workers x ({mine} + {theirs}) threads = {need} "
+              f"threads on {cores} cores; the sides would compete for cores, and time losses and "
+              f"weaker play follow", file=sys.stderr, flush=True)
+
+
 def main():
     args = parse_args()
     import_chess(args.clients)
@@ -368,9 +504,11 @@ def main():
     games = {}
     tallies = {"w": 0, "d": 0, "l": 0}
     mire_name = Player(args, True).name
-    opp_name = opponent_name(args.opponent)
+    opp_name = opponent_name(args)
     header = (f"calibrate: {mire_name} vs {opp_name}, {args.games} games, {args.tc} s, "
               f"{args.workers} at a time, openings from {os.path.basename(args.openings)}")
+    check_uci_options(args)
+    warn_cores(args)
     print(header, flush=True)
 
     def worker(indices):
@@ -435,7 +573,11 @@ def main():
                      f"on the scale of {opp_name}")
     lines.append(f"abnormal endings: Mirefold {sum(abnormal['mirefold'].values())} ({count('mirefold')}); "
                  f"opponent {sum(abnormal['opponent'].values())} ({count('opponent')})")
-    level = f"skill={args.skill}" if args.skill is not None else f"uci_elo={args.elo}"
+    level = (f"skill={args.skill}" if args.skill is not None else f"uci_elo={args.elo}" if args.elo is not None
+             else "level=full")
+    for key, opts in (("options", args.options), ("opponent_options", args.opponent_options)):
+        if opts:  # spaces in option names would split the field
+            level += f" {key}=" + ",".join(f"{n}={v}".replace(" ", "_") for n, v in opts.items())
     lines.append(f"SUMMARY {level} opponent={args.opponent} tc={args.tc} games={n} w={w} d={d} l={l} "
                  f"score={p:.4f} elo={fmt(e, '-inf' if p == 0 else 'inf')} lo={fmt(elo_lo, '-inf')} hi={fmt(elo_hi)} "
                  f"rating={implied or '-'} mirefold_abnormal={sum(abnormal['mirefold'].values())} "
@@ -447,7 +589,9 @@ def main():
         with open(args.log, "a") as f:
             f.write(f"# {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC: "
                     + " ".join(sys.argv) + "\n" + "\n".join(lines) + "\n\n")
-    return 1 if abnormal["mirefold"] else 0
+    # A Mirefold opponent's faults are the engine's faults too.
+    faulty = abnormal["mirefold"] or (opponent_kind(args.opponent) == "mirefold" and abnormal["opponent"])
+    return 1 if faulty else 0
 
 
 if __name__ == "__main__":
