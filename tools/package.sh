@@ -3,7 +3,8 @@
 #
 #   tools/package.sh windows   mirefold-win64.exe and mirefold-win32.exe (analysis editions)
 #                              and mirefold-bench.exe for each, cross-compiled with mingw-w64
-#                              (cmake/toolchains/), statically linked: build-win64/, build-win32/
+#                              (cmake/toolchains/: the posix thread model's compilers, which
+#                              have std::thread), statically linked: build-win64/, build-win32/
 #   tools/package.sh deb       the Debian package, built by dpkg-buildpackage (debian/) in a
 #                              copy of the tree's files: build-deb/mirefold_VERSION_amd64.deb
 #
@@ -20,12 +21,21 @@ die() { echo "package: $*" >&2; exit 1; }
 windows_build() {
   local dir="$1" toolchain="$2" program="$3"
   shift 3
-  command -v "$(sed -n 's/^set(MIREFOLD_MINGW_TRIPLET \(.*\))$/\1/p' "$toolchain")-g++" >/dev/null ||
-    die "no compiler for $toolchain (tools/setup.sh installs g++-mingw-w64-x86-64 and g++-mingw-w64-i686)"
+  # The toolchain takes TRIPLET-g++-posix (std::thread), or a plain TRIPLET-g++ that has threads.
+  local triplet
+  triplet="$(sed -n 's/^set(MIREFOLD_MINGW_TRIPLET \(.*\))$/\1/p' "$toolchain")"
+  command -v "$triplet-g++-posix" >/dev/null || command -v "$triplet-g++" >/dev/null ||
+    die "no compiler for $toolchain (tools/setup.sh installs g++-mingw-w64-x86-64-posix and g++-mingw-w64-i686-posix)"
   local log="$dir/package.log"
+  local configure=(cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain")
   mkdir -p "$dir"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" >"$log" 2>&1 ||
-    { cat "$log" >&2; die "configuring $dir failed"; }
+  # CMake keeps the compiler a tree was first configured with; a tree that has another than the
+  # toolchain's (CMakeLists.txt stops, naming both) starts afresh.
+  if ! "${configure[@]}" >"$log" 2>&1; then
+    grep -q "toolchain's" "$log" || { cat "$log" >&2; die "configuring $dir failed"; }
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    "${configure[@]}" >"$log" 2>&1 || { cat "$log" >&2; die "configuring $dir failed"; }
+  fi
   cmake --build "$dir" -j"$jobs" --target "$program" mirefold-bench "$@" >>"$log" 2>&1 ||
     { cat "$log" >&2; die "building $dir failed"; }
   echo "$root/$dir/$program.exe"

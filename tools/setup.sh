@@ -13,12 +13,13 @@ required=(cmake g++ libgtest-dev)
 # The 32-bit build, the match and benchmark tools (polyglot for the matches in
 # UCI), valgrind, libFuzzer, man for the installation test's look at the manual
 # page, and groff for the tree check's (tools/check-tree.sh).
-# The Windows programs: mingw-w64 cross-compilers and Wine (64-bit) to test them. The Debian
+# The Windows programs: mingw-w64 cross-compilers of the posix thread model (the win32 one of
+# Debian's GCC 12 has no std::thread) and Wine (64-bit) to test them. The Debian
 # package: debhelper, fakeroot and lintian.
 # Without them the build still works; their users say so when they miss them.
 optional=(g++-multilib xboard xvfb xdotool imagemagick fairymax stockfish phalanx gnuchess hoichess sjeng
           valgrind clang libclang-rt-14-dev man-db groff-base polyglot
-          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 debhelper fakeroot lintian)
+          g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 debhelper fakeroot lintian)
 
 check_only=0
 [ "${1:-}" = "--check" ] && check_only=1

@@ -53,8 +53,8 @@ run_tests() {
 # transcript tests, the bench signature, xboard and polyglot games), beside the others.
 # Without mingw-w64 or Wine they are left out, and that is a failure under CI.
 windows_dir=""
-if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v i686-w64-mingw32-g++ >/dev/null &&
-   command -v wine >/dev/null; then
+have_mingw() { command -v "$1-g++-posix" >/dev/null || command -v "$1-g++" >/dev/null; }
+if have_mingw x86_64-w64-mingw32 && have_mingw i686-w64-mingw32 && command -v wine >/dev/null; then
   step "Windows programs (build-win64/, build-win32/)"
   JOBS="$jobs" bash tools/package.sh windows mirefold-plain
   windows_dir="$root/build-win64"
