@@ -24,7 +24,8 @@ const std::string HANDSHAKE =
     "id name Mirefold 5.3.0\nid author the Mirefold developers\n"
     "option name Ponder type check default false\noption name OwnBook type check default true\n"
     "option name BookFile type string default <default>\noption name MultiPV type spin default 1 min 1 max 8\n"
-    "option name Hash type spin default 48 min 1 max 1024\noption name Clear Hash type button\n"
+    "option name Hash type spin default 48 min 1 max 1024\noption name Threads type spin default 1 min 1 max 512\n"
+    "option name Clear Hash type button\n"
     "option name Skill Level type spin default 20 min 0 max 20\noption name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 2500 min 1350 max 2500\nuciok\n";
 
