@@ -52,7 +52,8 @@ void Worker::nodeLimitReached(std::uint64_t n) {
         abortSearch();
         return;
     }
-    nodelimit = n + (nodelimitTotal - all) / std::uint64_t(threads) + 1;
+    // A quarter of this thread's share of what is left: the threads need not run at one speed.
+    nodelimit = n + (nodelimitTotal - all) / std::uint64_t(4 * threads) + 1;
 }
 
 // Pieces of c other than pawns that are free to move off their line (the king counts).

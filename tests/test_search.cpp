@@ -309,12 +309,12 @@ TEST_F(Search, MoveTableMovesAreCheckedAgainstThePosition) {
 TEST_F(Search, ForeignMoveTableEntryIsNeverMade) {
     const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     set(fen);
-    BoardState before = BoardState::now();
+    BoardState before = BoardState::now(mainWorker);
     Bitboard ch = mainWorker.attacked(mainWorker.kingpos[WHITE], WHITE);
     mainWorker.nodes = 0;
     int clean = mainWorker.search(ch, WHITE, 4, 1, -32000, 32000, 0, 1);
     std::uint64_t cleanNodes = mainWorker.nodes;
-    ASSERT_TRUE(BoardState::now() == before);
+    ASSERT_TRUE(BoardState::now(mainWorker) == before);
 
     // A key collision hands the node a king move from a square the king is not on, or a queen
     // capture through the knight on f6: neither may be made, and the search runs as without them.
@@ -327,7 +327,7 @@ TEST_F(Search, ForeignMoveTableEntryIsNeverMade) {
         mainWorker.nodes = 0;
         EXPECT_EQ(mainWorker.search(ch, WHITE, 4, 1, -32000, 32000, 0, 1), clean);
         EXPECT_EQ(mainWorker.nodes, cleanNodes);
-        EXPECT_TRUE(BoardState::now() == before);
+        EXPECT_TRUE(BoardState::now(mainWorker) == before);
     }
 }
 

@@ -37,17 +37,16 @@ struct BoardState {
     int kings[2], material, fl, cnt, side;
     std::uint64_t hash;
     static BoardState now(const Position& pos = game) {
-        const Position& game = pos;
         BoardState s;
-        std::memcpy(s.pieces, game.pieceb, sizeof game.pieceb);
-        std::memcpy(s.colours, game.colorb, sizeof game.colorb);
-        s.kings[0] = game.kingpos[0];
-        s.kings[1] = game.kingpos[1];
-        s.material = game.mat;
-        s.fl = game.flags;
-        s.cnt = game.count;
-        s.side = game.onmove;
-        s.hash = game.hashb;
+        std::memcpy(s.pieces, pos.pieceb, sizeof pos.pieceb);
+        std::memcpy(s.colours, pos.colorb, sizeof pos.colorb);
+        s.kings[0] = pos.kingpos[0];
+        s.kings[1] = pos.kingpos[1];
+        s.material = pos.mat;
+        s.fl = pos.flags;
+        s.cnt = pos.count;
+        s.side = pos.onmove;
+        s.hash = pos.hashb;
         return s;
     }
     bool operator==(const BoardState& o) const {

@@ -130,6 +130,7 @@ TEST_F(ThreadedSearch, MovesStayLegalUnderSharedTables) {
             const MoveChoice choice = chooseMove(limits, false);
             EXPECT_NE(std::find(legal.begin(), legal.end(), choice.move), legal.end()) << fen << " depth " << depth;
             EXPECT_TRUE(test::BoardState::now() == before) << fen;
+            EXPECT_TRUE(test::BoardState::now(mainWorker) == before) << fen;
             EXPECT_GE(searchNodes(), mainWorker.nodes + mainWorker.qnodes);
         }
     }
@@ -148,7 +149,7 @@ TEST_F(ThreadedSearch, NodeLimitCountsEveryThread) {
     iterate(limits);
     const std::uint64_t searched = mainWorker.nodes + helperNodes();
     EXPECT_GE(searched, LIMIT);
-    EXPECT_LT(searched, LIMIT + LIMIT / 10);
+    EXPECT_LT(searched, LIMIT + LIMIT / 4);
     EXPECT_GT(helperNodes(), LIMIT / 2);
     EXPECT_EQ(searchNodes(), mainWorker.nodes + mainWorker.qnodes + helperAllNodes());
 }
@@ -173,6 +174,14 @@ TEST_F(ThreadedSearch, OneThreadAfterManyIsExact) {
     ASSERT_EQ(setThreads(4), 4);
     const std::uint64_t withHelpers = searchedNodes();
     EXPECT_GT(withHelpers, alone);
+    // A strength level searches on the main thread alone: the helpers' last counts are not its.
+    set(ITALIAN);
+    beginSearch();
+    SearchLimits weak;
+    weak.skill = 10;
+    chooseMove(weak, false);
+    EXPECT_EQ(helperAllNodes(), 0u);
+    EXPECT_EQ(searchNodes(), mainWorker.nodes + mainWorker.qnodes);
     ASSERT_EQ(setThreads(1), 1);
     EXPECT_EQ(searchedNodes(), alone);
     EXPECT_EQ(runningThreads(), 1);

@@ -3,8 +3,9 @@
 # the Windows programs, Release build and its tests in build/ (the Windows programs'
 # under Wine among them), the Debian package and its installation, then the fuzz targets for a minute
 # each, then the same tests once more under AddressSanitizer and UBSan in
-# build-asan/. The tests run with a temp folder of their own, which must be
-# left without anything of theirs.
+# build-asan/, and the threaded search's tests under ThreadSanitizer in
+# build-tsan/. The tests run with a temp folder of their own, which must be left
+# without anything of theirs.
 # Exits non-zero on the first failure.
 #
 #   JOBS=N tools/test.sh     build and test with N jobs (default: all cores)
@@ -100,5 +101,15 @@ step "unit and protocol tests (AddressSanitizer + UBSan)"
 export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_tests build-asan 600
+
+# The threaded search under ThreadSanitizer: its tests in-process and through pipes, the
+# engine programs of that build included; any report fails them.
+step "thread sanitizer build (build-tsan/)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIREFOLD_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target mirefold-tests mirefold-x64 mirefold-plain
+
+step "threaded search tests (ThreadSanitizer)"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+(cd build-tsan && ./mirefold-tests --gtest_filter='Threads.*:ThreadedSearch.*:Uci.Sessions:Pondering.*')
 
 step "all tests passed"
