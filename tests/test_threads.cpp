@@ -79,6 +79,45 @@ TEST(Threads, StopPonderhitAndQuit) {
     }
 }
 
+// MultiPV on several threads: every iteration reports its lines, each with another first move.
+TEST(Threads, MultiPVLines) {
+    EngineProcess e(MIREFOLD_PLAIN_PATH);
+    e.send(std::string("uci\nsetoption name Threads value 4\nsetoption name MultiPV value 3\nposition fen ") + KIWIPETE +
+           "\ngo depth 7\n");
+    ASSERT_TRUE(e.waitForPrefix("bestmove ")) << e.out;
+    for (int depth = 1; depth <= 7; ++depth) {
+        std::vector<std::string> firsts;
+        for (const std::string& l : splitLines(e.out)) {
+            const std::string head = "info depth " + std::to_string(depth) + " multipv ";
+            if (l.rfind(head, 0) != 0) continue;
+            std::size_t pv = l.find(" pv ");
+            ASSERT_NE(pv, std::string::npos) << l;
+            firsts.push_back(l.substr(pv + 4, l.find(' ', pv + 4) - pv - 4));
+        }
+        ASSERT_EQ(firsts.size(), 3u) << depth << "\n" << e.out;
+        EXPECT_NE(firsts[0], firsts[1]);
+        EXPECT_NE(firsts[0], firsts[2]);
+        EXPECT_NE(firsts[1], firsts[2]);
+    }
+    EXPECT_EQ(e.finish().status, 0);
+}
+
+// A strength level searches on the main thread alone: the same lines, node for node, whatever
+// Threads says.
+TEST(Threads, StrengthLevelsOnOneThread) {
+    auto session = [](int threads) {
+        static const std::regex clock(R"(time \d+ (nodes \d+) nps \d+)");
+        const std::string out = runEngine(MIREFOLD_PLAIN_PATH, "uci\nsetoption name Threads value " + std::to_string(threads) +
+                                                                   "\nsetoption name Skill Level value 6\nposition fen " +
+                                                                   KIWIPETE + "\ngo depth 9\nisready\n")
+                                    .out;
+        return std::regex_replace(out, clock, "time T $1 nps N");
+    };
+    const std::string one = session(1);
+    EXPECT_NE(one.find("bestmove "), std::string::npos) << one;
+    EXPECT_EQ(session(4), one);
+}
+
 // xboard with cores: games, pondering and analysis on several threads.
 TEST(Threads, XboardCores) {
     for (const Program& p : allPrograms()) {

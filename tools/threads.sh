@@ -1,7 +1,7 @@
 #!/bin/bash
 # Mirefold's scaling with search threads, measured over UCI on this machine.
 #
-#   tools/threads.sh [options] [PART...]     PART: nps depth elo proof (default: nps depth elo)
+#   tools/threads.sh [options] [PART...]     PART: nps depth elo proof stop (default: nps depth elo)
 #
 #   nps    a fresh engine per thread count, `setoption name Threads value N`, then
 #          `go movetime MS` on each position: the nodes and the engine's time of
@@ -11,6 +11,8 @@
 #          summed over the positions; median of the repeats and speed-up
 #   elo    Threads A against Threads B of the same program, through
 #          tools/calibrate.py (openings of tools/book-openings.pgn, both colours)
+#   stop   the delay from "stop" to "bestmove" at -st threads: go infinite on
+#          each position, stop after 2 s (every repeat)
 #   proof  Threads PT against Stockfish 15.1 at Skill Level S through
 #          tools/calibrate.py; passes with no illegal move, crash, hang or time
 #          loss by Mirefold in all games
@@ -30,6 +32,7 @@
 #   -skill S      the proof's Stockfish Skill Level (default 7)
 #   -pt N         the proof's Threads (default 4)
 #   -pg GAMES     the proof's games (default 200)
+#   -st N         threads of the stop part (default 8)
 #   -out DIR      raw results, logs and PGNs (default build/threads)
 #
 # Nothing is pinned: the threads of a count share the machine with whatever else
@@ -45,7 +48,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 die() { echo "threads: $*" >&2; exit 2; }
 note() { echo "threads: $*" >&2; }
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$here/$1" ;; esac; }
-usage() { sed -n '4,34p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '4,37p' "$0" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 
 engine="$root/build/mirefold-x64"
 counts="1 2 4 8 14"
@@ -60,6 +63,7 @@ tc="10+0.1"
 workers=1
 skill=7
 pthreads=4
+stopthreads=8
 pgames=200
 out="$root/build/threads"
 parts=()
@@ -79,10 +83,11 @@ while [ $# -gt 0 ]; do
     -w) workers="$2"; shift 2 ;;
     -skill) skill="$2"; shift 2 ;;
     -pt) pthreads="$2"; shift 2 ;;
+    -st) stopthreads="$2"; shift 2 ;;
     -pg) pgames="$2"; shift 2 ;;
     -out) out="$(absolute "$2")"; shift 2 ;;
     -h|--help) usage ;;
-    nps|depth|elo|proof) parts+=("$1"); shift ;;
+    nps|depth|elo|proof|stop) parts+=("$1"); shift ;;
     *) die "unknown argument $1 (-h lists them)" ;;
   esac
 done
@@ -290,6 +295,37 @@ if has depth && [ ${#depth_runs[@]} -gt 0 ]; then
             "|---|---|---|---|---|---|")
   while IFS= read -r line; do summary+=("$line"); done < <(table depth)
 fi
+# --- stop --------------------------------------------------------------------
+# The delay from "stop" to "bestmove" at -st threads: go infinite on each
+# position, stop after 2 s, the wall time from writing the line to reading the
+# move; every repeat, every position.
+if has stop; then
+  start_engine "$stopthreads" || fail "$engine did not start in UCI"
+  delays=()
+  for r in $(seq "$repeats"); do
+    for fen in "${positions[@]}"; do
+      printf 'ucinewgame\nposition fen %s\n' "$fen" >&"$eout"
+      ready || { fail "no readyok"; break 2; }
+      printf 'go infinite\n' >&"$eout"
+      sleep 2
+      t0=${EPOCHREALTIME/./}
+      printf 'stop\n' >&"$eout"
+      t1=""
+      while IFS= read -r -t 10 line <&"$ein"; do
+        case "$line" in "bestmove "*) t1=${EPOCHREALTIME/./}; break ;; esac
+      done
+      [ -n "$t1" ] || { fail "$stopthreads threads: no bestmove after stop on $fen"; continue; }
+      delays+=("$((t1 - t0))")
+    done
+  done
+  stop_engine
+  if [ ${#delays[@]} -gt 0 ]; then
+    summary+=("" "stop: $stopthreads threads, go infinite for 2 s then stop, ${#delays[@]} times: stop to bestmove")
+    summary+=("$(printf '%s\n' "${delays[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+      printf "median %.1f ms, max %.1f ms, min %.1f ms", v[int((NR + 1) / 2)] / 1000, v[NR] / 1000, v[1] / 1000 }')")
+  fi
+fi
+
 for line in "${summary[@]}"; do echo "$line"; done | sed 's/ *$//'
 
 # --- matches ----------------------------------------------------------------
