@@ -72,11 +72,11 @@ void announce(int played, int m, int score, std::uint64_t elapsed) {
     std::printf("\n");
     // The report line is for a reader at a terminal: interfaces take it for a broken command.
     if (session.post == 1 && session.protover == 0) {
-        const std::uint64_t all = searchNodes(), main = mainWorker.nodes + helperNodes();
+        const std::uint64_t all = searchNodes(), inSearch = mainWorker.nodes + helperNodes();
         std::uint64_t knps = all / (std::uint64_t(std::uint32_t(elapsed)) + 1);
         std::printf("\nkibitz W: %d Nodes: %" PRIu64 " QNodes: %" PRIu64 " Evals: %" PRIu64
                     " cs: %d knps: %" PRIu64 "\n",
-                    score, main, all - main, mainWorker.eval1, int(elapsed / 10), knps);
+                    score, inSearch, all - inSearch, mainWorker.eval1, int(elapsed / 10), knps);
     }
 }
 

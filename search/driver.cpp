@@ -7,10 +7,10 @@
 
 #include "board/move.h"
 #include "book/book.h"
+#include "game/record.h"
 #include "io/clock.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "game/record.h"
 #include "search/skill.h"
 #include "search/threads.h"
 #include "search/tt.h"
