@@ -119,7 +119,8 @@ void iterateLines(const SearchLimits& limits, int lines, bool parallel) {
     const int reported = limits.multiPV < lines ? limits.multiPV : lines;
     w.searchtime = limits.time.soft;
     w.maxtime = limits.time.hard;
-    w.nodelimit = w.nodelimitTotal = limits.nodeLimit;
+    w.nodelimit = limits.nodeLimit;
+    w.nodelimitTotal = limits.nodeLimit;
     lastElapsed = 0;
     npvlines = searchedlines = 0;
     if (parallel) startHelpers(w);
@@ -167,7 +168,8 @@ void iterateLines(const SearchLimits& limits, int lines, bool parallel) {
     }
     // Every helper has stopped before the move is played.
     stopHelpers();
-    w.nodelimit = w.nodelimitTotal = NO_LIMIT;
+    w.nodelimit = NO_LIMIT;
+    w.nodelimitTotal = NO_LIMIT;
 }
 
 int clampLines(int n) { return n < 1 ? 1 : n > MAXMULTIPV ? MAXMULTIPV : n; }

@@ -43,13 +43,19 @@ void Worker::pollClockAndInput() {
     }
 }
 
-// The node limit counts the nodes of every thread: with helpers searching, the main thread's
-// own limit is a checkpoint, moved on while all of them together stay below the limit.
+// The node limit counts the nodes of every thread: with helpers searching, each thread's own
+// limit is a checkpoint, moved on while all of them together stay below the limit. A helper
+// that finds the limit reached stops, and brings the main thread to its check at once.
 void Worker::nodeLimitReached(std::uint64_t n) {
     const int threads = runningThreads();
-    const std::uint64_t all = threads > 1 ? n + helperNodes() : n;
+    const std::uint64_t all = threads == 1 ? n : mainWorker.nodes + helperNodes();
     if (all >= nodelimitTotal) {
-        abortSearch();
+        if (isMain) {
+            abortSearch();
+        } else {
+            sabort = 1;
+            mainWorker.nodelimit = 0;
+        }
         return;
     }
     // A quarter of this thread's share of what is left: the threads need not run at one speed.

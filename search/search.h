@@ -76,7 +76,8 @@ struct Worker : Board {
     int pollinput = 1;
     // The search stops once this many nodes are counted (NO_LIMIT: never); with helpers the
     // main thread's check is a checkpoint towards the limit on all threads' nodes together.
-    std::uint64_t nodelimit = NO_LIMIT, nodelimitTotal = NO_LIMIT;
+    Shared<std::uint64_t> nodelimit = NO_LIMIT;
+    std::uint64_t nodelimitTotal = NO_LIMIT;
     // With rootfiltern above 0 the root searches only the moves rootfilter[0..rootfiltern-1]
     // (which must hold a legal move); 0, the default: every move.
     int rootfilter[256] = {};

@@ -136,7 +136,9 @@ void startHelpers(const Worker& root) {
         w.sabort = 0;
         w.pondering = 0;
         w.pollinput = 0;
-        w.nodelimit = w.nodelimitTotal = NO_LIMIT;
+        // A node limit counts every thread's nodes; each checks against a share of it.
+        w.nodelimitTotal = root.nodelimitTotal;
+        w.nodelimit = root.nodelimitTotal == NO_LIMIT ? NO_LIMIT : root.nodelimitTotal / (p.helpers.size() + 1) + 1;
     }
     {
         std::lock_guard<std::mutex> guard(p.lock);
