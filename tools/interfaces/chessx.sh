@@ -25,25 +25,7 @@ step=${2:-1}
 wait_back=${CHESSX_WAIT:-4}
 here=$(dirname "$0")
 
-# The engine list is QSettings' ini (~/.config/chessx/chessx.ini, group
-# Engines, one numbered entry each); no database download, no online look-ups
-# (the group General is spelt %General in QSettings' files).
-mkdir -p "$XDG_CONFIG_HOME/chessx"
-cat > "$XDG_CONFIG_HOME/chessx/chessx.ini" <<INI
-[%General]
-BuiltinDbInstalled=true
-onlineTablebases=false
-onlineVersionCheck=false
-
-[Engines]
-0\\Name=Mirefold
-0\\Command=$ui_proxy
-0\\Directory=$ui_out
-0\\Protocol=WinBoard
-
-[Analysis]
-Engine=Mirefold
-INI
+chessx_engine WinBoard
 cat > "$ui_out/game.pgn" <<'PGN'
 [Event "Legal's trap"]
 [Site "?"]
@@ -57,49 +39,10 @@ cat > "$ui_out/game.pgn" <<'PGN'
 PGN
 
 ui_x 47
-ui_run /usr/games/chessx "$ui_out/game.pgn"
-main=
-for i in $(seq 30); do
-    sleep 1
-    main=$(xdotool search --onlyvisible --name ' - ChessX$' 2>/dev/null | head -1)
-    [ -n "$main" ] && break
-done
-sleep 2
-# Should ChessX still ask whether to download a database: Escape is "Skip Loading".
-dlg=$(xdotool search --onlyvisible --name '^Load Database$' 2>/dev/null | head -1)
-[ -n "$dlg" ] && { xdotool windowactivate --sync "$dlg" 2>/dev/null; xdotool key Escape; sleep 1; }
-if [ -z "$main" ]; then
-    ui_shot final
-    ui_verdict FAIL "ChessX did not open its window (final.png, interface.log)"
+if ! chessx_open_analysis "$ui_out/game.pgn"; then
+    ui_verdict FAIL "$chessx_missing"
     exit 1
 fi
-sleep 1
-xdotool windowsize "$main" 1280 700
-xdotool windowactivate --sync "$main" 2>/dev/null
-xdotool key ctrl+F2
-sleep 2
-# The pane opens floating, tiny, drawn inside the main window at its top left
-# and no window of its own: a double click on its title makes it one, which
-# goes below the board, wide. (xdotool's search does not find it; xwininfo
-# lists it.)
-eval "$(xwininfo -id "$main" | awk '/Absolute upper-left X/{print "mx=" $NF} /Absolute upper-left Y/{print "my=" $NF}')"
-xdotool mousemove $((mx + 24)) $((my + 9)) click --repeat 2 --delay 80 1
-pane=
-for i in $(seq 10); do
-    sleep 1
-    pane=$(xwininfo -root -tree 2>/dev/null | awk '/"Analysis 1": \("chessx"/{print $1; exit}')
-    [ -n "$pane" ] && break
-done
-if [ -z "$pane" ]; then
-    ui_shot final
-    xwininfo -root -tree > "$ui_out/windows.txt" 2>&1
-    ui_verdict FAIL "no analysis pane after Ctrl+F2 (final.png, windows.txt)"
-    exit 1
-fi
-xdotool windowmove "$pane" 0 740 windowsize "$pane" 1280 280
-sleep 1
-# Its Analyze button is at the right end of the pane's first row.
-xdotool mousemove 1235 774 click 1
 ui_wait_log '<first : +[0-9]+ ' 20
 sleep 1
 ui_shot start
@@ -108,7 +51,7 @@ ui_shot start
 ink() { convert "$1" -crop 1260x200+10+795 -colorspace gray -threshold 50% -format '%[fx:1-mean]' info: 2>/dev/null; }
 n=0
 press() {
-    xdotool windowactivate --sync "$main" 2>/dev/null
+    xdotool windowactivate --sync "$chessx_main" 2>/dev/null
     xdotool key "$1"
     sleep "$2"
     n=$((n + 1))
