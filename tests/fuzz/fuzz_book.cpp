@@ -12,6 +12,7 @@
 #include "invariants.h"
 #include "movegen/movegen.h"
 #include "protocol/analyze.h"
+#include "search/play.h"
 
 using namespace mirefold;
 

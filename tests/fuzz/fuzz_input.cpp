@@ -18,6 +18,7 @@
 #include "protocol/analyze.h"
 #include "game/record.h"
 #include "protocol/xboard.h"
+#include "search/play.h"
 #include "game/notation.h"
 
 using namespace mirefold;
