@@ -124,10 +124,13 @@ void iterateLines(const SearchLimits& limits, int lines, bool parallel) {
     lastElapsed = 0;
     npvlines = searchedlines = 0;
     if (parallel) startHelpers(w);
-    // With helpers the main thread's own limit is the first checkpoint towards the limit on all
-    // threads' nodes together.
-    if (runningThreads() > 1 && limits.nodeLimit != NO_LIMIT)
-        w.nodelimit = limits.nodeLimit / std::uint64_t(runningThreads()) + 1;
+    // With helpers the main thread's own limit is a checkpoint: towards the limit on all threads'
+    // nodes together, and a look at the clock and the input between its regular polls.
+    if (runningThreads() > 1) {
+        const std::uint64_t share =
+            limits.nodeLimit == NO_LIMIT ? NO_LIMIT : limits.nodeLimit / std::uint64_t(runningThreads()) + 1;
+        w.nodelimit = share < HELPED_POLL ? share : HELPED_POLL;
+    }
     for (w.iter = 1; w.iter <= depth; ++w.iter) {
         w.noabort = 0;
         // The first iteration always runs to its end, so that even the smallest limit plays a

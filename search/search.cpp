@@ -48,6 +48,7 @@ void Worker::pollClockAndInput() {
 // that finds the limit reached stops, and brings the main thread to its check at once.
 void Worker::nodeLimitReached(std::uint64_t n) {
     const int threads = runningThreads();
+    if (isMain && threads > 1 && (n & POLLMASK) != 0) pollClockAndInput();
     const std::uint64_t all = threads == 1 ? n : mainWorker.nodes + helperNodes();
     if (all >= nodelimitTotal) {
         if (isMain) {
@@ -59,7 +60,9 @@ void Worker::nodeLimitReached(std::uint64_t n) {
         return;
     }
     // A quarter of this thread's share of what is left: the threads need not run at one speed.
-    nodelimit = n + (nodelimitTotal - all) / std::uint64_t(4 * threads) + 1;
+    std::uint64_t step = (nodelimitTotal - all) / std::uint64_t(4 * threads) + 1;
+    if (isMain && threads > 1 && step > HELPED_POLL) step = HELPED_POLL;
+    nodelimit = n + step;
 }
 
 // Pieces of c other than pawns that are free to move off their line (the king counts).

@@ -13,6 +13,10 @@ namespace mirefold {
 inline constexpr int MAXMULTIPV = 8;
 
 inline constexpr std::uint64_t NO_LIMIT = ~std::uint64_t(0);
+// With helpers the main thread also looks at the clock and the input every HELPED_POLL nodes, at
+// the checkpoints of its node count, so that a stop reaches every thread sooner; one thread
+// keeps the 65536-node poll alone.
+inline constexpr std::uint64_t HELPED_POLL = 0x4000;
 
 inline constexpr int nullvar[7] = {13, 43, 149, 519, 1809, 6311, 22027};
 

@@ -300,29 +300,51 @@ fi
 # position, stop after 2 s, the wall time from writing the line to reading the
 # move; every repeat, every position.
 if has stop; then
-  start_engine "$stopthreads" || fail "$engine did not start in UCI"
-  delays=()
-  for r in $(seq "$repeats"); do
-    for fen in "${positions[@]}"; do
-      printf 'ucinewgame\nposition fen %s\n' "$fen" >&"$eout"
-      ready || { fail "no readyok"; break 2; }
-      printf 'go infinite\n' >&"$eout"
-      sleep 2
-      t0=${EPOCHREALTIME/./}
-      printf 'stop\n' >&"$eout"
-      t1=""
-      while IFS= read -r -t 10 line <&"$ein"; do
-        case "$line" in "bestmove "*) t1=${EPOCHREALTIME/./}; break ;; esac
-      done
-      [ -n "$t1" ] || { fail "$stopthreads threads: no bestmove after stop on $fen"; continue; }
-      delays+=("$((t1 - t0))")
-    done
-  done
-  stop_engine
-  if [ ${#delays[@]} -gt 0 ]; then
-    summary+=("" "stop: $stopthreads threads, go infinite for 2 s then stop, ${#delays[@]} times: stop to bestmove")
-    summary+=("$(printf '%s\n' "${delays[@]}" | sort -n | awk '{ v[NR] = $1 } END {
-      printf "median %.1f ms, max %.1f ms, min %.1f ms", v[int((NR + 1) / 2)] / 1000, v[NR] / 1000, v[1] / 1000 }')")
+  # Timed from Python, which reads the engine's output in blocks: a shell reads a pipe a byte at
+  # a time, and the thinking lines before the move would count in the delay.
+  if line=$(python3 - "$engine" "$stopthreads" "$repeats" "${positions[@]}" <<'PY'
+import os, statistics, subprocess, sys, time
+engine, threads, repeats, fens = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+p = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+pending = b""
+def until(prefix):
+    global pending
+    while True:
+        i = pending.find(b"\n")
+        if i >= 0:
+            line, pending = pending[:i], pending[i + 1:]
+            if line.startswith(prefix):
+                return time.perf_counter()
+            continue
+        block = os.read(p.stdout.fileno(), 65536)
+        if not block:
+            sys.exit("the engine ended")
+        pending += block
+def send(text):
+    p.stdin.write(text.encode())
+send(f"uci\nsetoption name Threads value {threads}\nsetoption name OwnBook value false\nisready\n")
+until(b"readyok")
+delays = []
+for r in range(repeats):
+    for fen in fens:
+        send(f"ucinewgame\nposition fen {fen}\nisready\n")
+        until(b"readyok")
+        send("go infinite\n")
+        time.sleep(2 + 0.137 * r)  # not in step with the 65536-node poll
+        t0 = time.perf_counter()
+        send("stop\n")
+        delays.append((until(b"bestmove") - t0) * 1000)
+send("quit\n")
+p.wait()
+delays.sort()
+print(f"{len(delays)} {statistics.median(delays):.1f} {delays[-1]:.1f} {delays[0]:.1f}")
+PY
+  ); then
+    read -r k med hi lo <<<"$line"
+    summary+=("" "stop: $stopthreads threads, go infinite for 2 s then stop, $k times: stop to bestmove"
+              "median $med ms, max $hi ms, min $lo ms")
+  else
+    fail "stop: no result"
   fi
 fi
 
